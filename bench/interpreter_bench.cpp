@@ -43,12 +43,12 @@ double HostLinesPerSecond(long iterations) {
   qv::platform::sim::testing::TempRoot root;
   qv::platform::sim::SimPlatform machine(root.Path());
   qv::script::VariableStore store;
-  qv::startup::EngineMessages messages;
-  qv::startup::TraceLog trace(machine.Files(), machine.Sys());
-  qv::startup::StartupValues values;
+  qv::services::EngineMessages messages;
+  qv::services::TraceLog trace(machine);
+  qv::services::StartupValues values;
   values.exePath = "C:\\Setup\\bench.exe";
   values.exeFolder = "C:\\Setup\\";
-  values.tempFolder = machine.Sys().TempFolder();
+  values.tempFolder = machine.Env().TempFolder();
   qv::script::Script script(qv::testing::BuildScript(LoopScript(iterations)));
   qv::script::EngineContext engine{machine, store, script, trace, messages, values};
   qv::engine::ProductBootstrapStep bootstrap;

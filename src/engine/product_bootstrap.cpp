@@ -19,10 +19,10 @@ constexpr const char* kOrigin = "Bootstrap";
 
 
 
-bool NtFamily(script::EngineContext& e) { return e.platform.Sys().Version().IsNtFamily(); }
+bool NtFamily(script::EngineContext& e) { return e.platform.Os().Version().IsNtFamily(); }
 
 // Administrator rights on NT; on 9x every user may install for all users.
-bool AdministratorOnNt(script::EngineContext& e) { return NtFamily(e) && e.platform.Sys().RunsAsAdministrator(); }
+bool AdministratorOnNt(script::EngineContext& e) { return NtFamily(e) && e.platform.User().RunsAsAdministrator(); }
 
 std::string WithBackslash(const std::string& folder) {
   return folder.empty() ? folder : winpath::IncludeTrailingBackslash(folder);
@@ -31,9 +31,9 @@ std::string WithBackslash(const std::string& folder) {
 }  // namespace
 
 std::string ProductBootstrapStep::ProductFolder(script::EngineContext& e) {
-  auto& sys = e.platform.Sys();
+  auto& sys = e.platform.Os();
   std::string base;
-  if (!NtFamily(e) || sys.RunsAsAdministrator())
+  if (!NtFamily(e) || e.platform.User().RunsAsAdministrator())
     base = sys.ShellFolder(kCsidlProgramFiles);
   else
     base = winpath::ExtractFilePath(winpath::ExcludeTrailingBackslash(sys.ShellFolder(kCsidlPersonal)));
@@ -60,7 +60,7 @@ std::string ProductBootstrapStep::EngineCacheBase(script::EngineContext& e, bool
   if (!recorded.empty() &&
       text::EqualsNoCase(winpath::ExtractFileName(recorded), e.script.Sections().revisionCode))
     return winpath::ExtractFilePath(recorded);
-  auto& sys = e.platform.Sys();
+  auto& sys = e.platform.Os();
   if (!NtFamily(e)) return WithBackslash(sys.ShellFolder(kCsidlCommonFiles));
   std::string folder = sys.ShellFolder(allUsers ? kCsidlCommonAppData : kCsidlLocalAppData);
   if (folder.empty()) folder = sys.ShellFolder(kCsidlAppData);

@@ -6,11 +6,17 @@
 #include <string>
 
 #include "platform/archive_component.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
 #include "platform/installer.h"
+#include "platform/locale.h"
+#include "platform/os_info.h"
 #include "platform/registry.h"
-#include "platform/system.h"
+#include "platform/self_process.h"
+#include "platform/token.h"
 #include "platform/user_interface.h"
 
 namespace qv::platform {
@@ -20,7 +26,14 @@ class Platform {
   virtual ~Platform() = default;
   virtual FileSystem& Files() = 0;
   virtual Registry& Reg() = 0;
-  virtual System& Sys() = 0;
+  // The system itself, by concern.
+  virtual OsInfo& Os() = 0;
+  virtual Clock& Time() = 0;
+  virtual Locale& Loc() = 0;
+  virtual Token& User() = 0;
+  virtual Display& Screen() = 0;
+  virtual Environment& Env() = 0;
+  virtual SelfProcess& Self() = 0;
   virtual UserInterface& Ui() = 0;
   // The Windows Installer service.
   virtual Installer& Msi() = 0;

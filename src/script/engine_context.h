@@ -4,9 +4,9 @@
 #include "platform/platform.h"
 #include "script/script.h"
 #include "script/variable_store.h"
-#include "startup/engine_messages.h"
-#include "startup/startup_values.h"
-#include "startup/trace_log.h"
+#include "services/engine_messages.h"
+#include "services/startup_values.h"
+#include "services/trace_log.h"
 
 namespace qv::script {
 
@@ -14,9 +14,9 @@ struct EngineContext {
   platform::Platform& platform;
   VariableStore& store;
   Script& script;
-  startup::TraceLog& trace;
-  startup::EngineMessages& messages;
-  const startup::StartupValues& startup;
+  services::TraceLog& trace;
+  services::EngineMessages& messages;
+  const services::StartupValues& startup;
 };
 
 }  // namespace qv::script

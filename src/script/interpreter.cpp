@@ -8,7 +8,7 @@
 #include "script/predefined_variables.h"
 #include "script/system_command_scope.h"
 #include "script/validator.h"
-#include "startup/engine_messages.h"
+#include "services/engine_messages.h"
 
 namespace qv::script {
 
@@ -146,7 +146,7 @@ bool Interpreter::Prepare() {
 
 void Interpreter::PreInitialize() {
   PredefinedValues v;
-  v.tickCount = std::to_string(engine_.platform.Sys().TickCount());
+  v.tickCount = std::to_string(engine_.platform.Time().TickCount());
   v.targetDir = bootstrap_.ProductFolder(engine_);
   v.title = engine_.script.Sections().productTitle;
   v.allUsers = bootstrap_.AllUsers(engine_) ? "TRUE" : "FALSE";
@@ -173,8 +173,8 @@ bool Interpreter::SingleInstanceCollision() {
 
 void Interpreter::Initialize() {
   const Script& script = engine_.script;
-  const startup::StartupValues& s = engine_.startup;
-  auto& sys = engine_.platform.Sys();
+  const services::StartupValues& s = engine_.startup;
+  auto& machine = engine_.platform;
   PredefinedValues v;
   v.title = script.Sections().productTitle;
   v.exeFile = s.exePath;
@@ -190,10 +190,11 @@ void Interpreter::Initialize() {
     v.sfxFile = winpath::ExtractFileName(s.commandLine.sfxPath);
   }
   if (!s.commandLine.policyPath.empty()) v.gpoPath = winpath::ExtractFilePath(s.commandLine.policyPath);
-  const bool glass = sys.DesktopCompositionEnabled() || (sys.VisualThemesActive() && sys.Version().major >= 6);
+  const bool glass = machine.Screen().DesktopCompositionEnabled() ||
+                     (machine.Screen().VisualThemesActive() && machine.Os().Version().major >= 6);
   v.glass = glass ? "TRUE" : "FALSE";
-  v.date = sys.CurrentDateText();
-  v.time = sys.CurrentTimeText();
+  v.date = machine.Time().CurrentDateText();
+  v.time = machine.Time().CurrentTimeText();
   v.tempDir = s.tempFolder;
   v.supportDir = s.supportFolder;
   v.msiFile = s.msiPath;
@@ -257,7 +258,7 @@ void Interpreter::LineLoop() {
 }
 
 void Interpreter::PumpMessagesIfDue() {
-  uint64_t now = engine_.platform.Sys().TickCount();
+  uint64_t now = engine_.platform.Time().TickCount();
   if (now - run_.lastMessagePump < kMessagePumpMs) return;
   engine_.platform.Ui().ProcessMessages();
   run_.lastMessagePump = now;
@@ -323,13 +324,13 @@ void Interpreter::ApplyCacheOverride() {
 // DATE and TIME change at most once a second; formatting them again for every line of a
 // tight loop would cost more than the line itself.
 void Interpreter::RefreshDateAndTime(std::string& date, std::string& time) {
-  auto& sys = engine_.platform.Sys();
-  uint64_t now = sys.TickCount();
+  auto& clock = engine_.platform.Time();
+  uint64_t now = clock.TickCount();
   if (dateSet_ && now - lastDateTick_ < 100) return;
   lastDateTick_ = now;
   dateSet_ = true;
-  date = sys.CurrentDateText();
-  time = sys.CurrentTimeText();
+  date = clock.CurrentDateText();
+  time = clock.CurrentTimeText();
 }
 
 // ---- movement ----------------------------------------------------------------------
@@ -601,10 +602,10 @@ void Interpreter::ExitCleanup() {
 void Interpreter::ReportRuntimeError(size_t line, const std::string& message) {
   if (run_.silent || engine_.store.Silent()) return;
   const Script& script = engine_.script;
-  std::string text = engine_.messages.Text(startup::msg::kRuntimeErrorInScript) + "\r\r" +
+  std::string text = engine_.messages.Text(services::msg::kRuntimeErrorInScript) + "\r\r" +
                      "Source File: " + script.SourceFileOf(line) + "\r" +
                      "Line Number: " + std::to_string(script.SourceLineOf(line)) + "\r\r" + message;
-  engine_.platform.Ui().ShowMessageBox(0, text, startup::WindowCaption(run_.title, run_.logo),
+  engine_.platform.Ui().ShowMessageBox(0, text, services::WindowCaption(run_.title, run_.logo),
                                        platform::mb::kOk | platform::mb::kIconError);
 }
 

@@ -42,7 +42,7 @@ void Dialog(CommandContext& c) {
 
 class InterpreterTest : public ::testing::Test {
  protected:
-  InterpreterTest() : machine(root.Path()), trace(machine.Files(), machine.Sys()) {
+  InterpreterTest() : machine(root.Path()), trace(machine) {
     RegisterVariableCommands(table);
     RegisterExpressionCommands(table);
     RegisterStringCommands(table);
@@ -53,7 +53,7 @@ class InterpreterTest : public ::testing::Test {
     values.exePath = "C:\\Setup\\demo.exe";
     values.exeFolder = "C:\\Setup\\";
     values.exeBaseName = "demo";
-    values.tempFolder = machine.Sys().TempFolder();
+    values.tempFolder = machine.Env().TempFolder();
     values.supportFolder = values.tempFolder + "zel1\\";
     values.dataFolder = "C:\\Setup\\data\\";
     values.msiPath = values.supportFolder + "demo.msi";
@@ -62,7 +62,7 @@ class InterpreterTest : public ::testing::Test {
   }
 
   int Run(const std::vector<ScriptLine>& lines, const std::string& arguments = "/l=C:\\trace.log") {
-    values.commandLine = startup::ParseCommandLine("\"C:\\Setup\\demo.exe\" " + arguments);
+    values.commandLine = services::ParseCommandLine("\"C:\\Setup\\demo.exe\" " + arguments);
     store.SetSilent(values.commandLine.silent);
     store.SetCommandLineProperties(values.commandLine.properties);
     trace.SetTarget(values.commandLine.logFile);
@@ -82,9 +82,9 @@ class InterpreterTest : public ::testing::Test {
   platform::sim::testing::TempRoot root;
   platform::sim::SimPlatform machine;
   VariableStore store;
-  startup::EngineMessages messages;
-  startup::TraceLog trace;
-  startup::StartupValues values;
+  services::EngineMessages messages;
+  services::TraceLog trace;
+  services::StartupValues values;
   std::unique_ptr<Script> script;
   CommandTable table;
   engine::ProductBootstrapStep bootstrap;
@@ -230,7 +230,7 @@ TEST_F(InterpreterTest, ASingleInstanceSetupDoesNotRunTwice) {
   sections.compilerVariables = {"SINGLEINSTANCE", "true"};
   const std::string marker = values.tempFolder + sections.revisionCode + ".zel";
   auto runWith = [&] {
-    values.commandLine = startup::ParseCommandLine("demo.exe");
+    values.commandLine = services::ParseCommandLine("demo.exe");
     script = std::make_unique<Script>(sections);
     EngineContext engine{machine, store, *script, trace, messages, values};
     Interpreter interpreter(engine, table, bootstrap);
@@ -289,7 +289,7 @@ TEST_F(InterpreterTest, TheTraceFollowsLogged) {
 }
 
 TEST_F(InterpreterTest, WindowMessagesArePumpedAtMostEvery315Milliseconds) {
-  auto& clock = machine.SimSys().Clock();
+  auto& clock = machine.SimSys().SimTime();
   clock.Freeze();
   std::vector<ScriptLine> lines(50, Rec("x"));
   Run(lines);

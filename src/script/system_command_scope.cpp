@@ -11,7 +11,7 @@ thread_local bool redirectionMarkedOff = false;
 }  // namespace
 
 platform::RegView ViewBetweenCommands(platform::Platform& platform) {
-  return platform.Sys().Is64BitWindows() ? platform::RegView::Force32 : platform::RegView::Default;
+  return platform.Os().Is64BitWindows() ? platform::RegView::Force32 : platform::RegView::Default;
 }
 
 SystemCommandScope::SystemCommandScope(platform::Platform& platform, const std::string& targetPlatform,
@@ -19,7 +19,7 @@ SystemCommandScope::SystemCommandScope(platform::Platform& platform, const std::
     : platform_(platform),
       view_(view),
       takesView_(steps != ScopeSteps::kRedirectionOnly),
-      os64_(platform.Sys().Is64BitWindows()),
+      os64_(platform.Os().Is64BitWindows()),
       target64_(targetPlatform != "Win32") {
   try {
     switch (steps) {

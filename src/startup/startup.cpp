@@ -15,7 +15,7 @@ namespace qv::startup {
 using platform::kSuccess;
 
 Startup::Startup(platform::Platform& platform, script::VariableStore& store)
-    : platform_(platform), store_(store), trace_(platform.Files(), platform.Sys()) {}
+    : platform_(platform), store_(store), trace_(platform) {}
 
 Startup::~Startup() = default;
 
@@ -25,7 +25,7 @@ int Startup::Run() {
   LoadEngineLanguage();
   values_.supportArchive = values_.exeFolder + values_.exeBaseName + ".res";
 
-  values_.commandLine = ParseCommandLine(platform_.Sys().CommandLine());
+  values_.commandLine = services::ParseCommandLine(platform_.Self().CommandLine());
   store_.SetSilent(values_.commandLine.silent);
   store_.SetCommandLineProperties(values_.commandLine.properties);
   trace_.SetTarget(values_.commandLine.logFile);
@@ -39,7 +39,7 @@ int Startup::Run() {
   } catch (const ProcessExit& exit) {
     return exit.ExitCode();
   } catch (const std::exception& error) {
-    ShowError(messages_.Text(msg::kRuntimeErrorInInstall) + error.what(), false);
+    ShowError(messages_.Text(services::msg::kRuntimeErrorInInstall) + error.what(), false);
     exitCode_ = kExitStartupError;
   }
   trace_.TraceLine("  <CachedSupportDir>");
@@ -53,12 +53,12 @@ int Startup::Run() {
 // the setup is marked a host application; Vista's compatibility assistant is told the
 // setup has been handled.
 void Startup::ApplyShellSettings() {
-  platform::OsVersion v = platform_.Sys().Version();
+  platform::OsVersion v = platform_.Os().Version();
   auto& reg = platform_.Reg();
   using platform::RegRoot;
   using platform::RegValue;
   using platform::RegView;
-  const std::string exePath = platform_.Sys().ExecutablePath();
+  const std::string exePath = platform_.Self().ExecutablePath();
   if (v.major > 6 || (v.major == 6 && v.minor != 0)) {
     std::string key = "Applications\\" + winpath::ExtractFileName(exePath);
     if (reg.CreateKey(RegRoot::ClassesRoot, key, RegView::Default) == kSuccess)
@@ -73,10 +73,10 @@ void Startup::ApplyShellSettings() {
 
 void Startup::ComputeFolders() {
   values_.supportFolder.clear();
-  values_.exePath = platform_.Sys().ExecutablePath();
+  values_.exePath = platform_.Self().ExecutablePath();
   values_.exeFolder = winpath::ExtractFilePath(values_.exePath);
   values_.exeBaseName = winpath::BaseName(values_.exePath);
-  values_.tempFolder = winpath::IncludeTrailingBackslash(platform_.Sys().TempFolder());
+  values_.tempFolder = winpath::IncludeTrailingBackslash(platform_.Env().TempFolder());
   if (!platform_.Files().FolderExists(values_.tempFolder)) platform_.Files().CreateFolderTree(values_.tempFolder);
 }
 
@@ -97,7 +97,7 @@ void Startup::LoadEngineLanguage() {
   if (stub == 0 || size <= stub) return;
   std::string languageFile;
   if (platform_.Files().ReadRange(library, stub, size - stub, languageFile) != kSuccess) return;
-  messages_.LoadLanguageText(languageFile, LanguageName(platform_.Sys().UserDefaultLanguage()));
+  messages_.LoadLanguageText(languageFile, services::LanguageName(platform_.Loc().UserDefaultLanguage()));
 }
 
 void Startup::CreateSupportFolder() {
@@ -145,7 +145,7 @@ std::optional<int> Startup::LoadScriptFromImage() {
   trace_.TraceLine("    <StubSize>");
   pe::Image image;
   std::string why;
-  if (!pe::ParseHeaders(platform_.Sys().OwnImageHeaders(), image, &why))
+  if (!pe::ParseHeaders(platform_.Self().ImageHeaders(), image, &why))
     throw EngineError("The setup program's image headers cannot be read (" + why + ")");
   const uint64_t stub = image.StubSize();
   uint64_t length = 0;
@@ -181,7 +181,7 @@ std::optional<int> Startup::LoadScriptFromImage() {
 std::optional<int> Startup::ExtractSupportArchive() {
   trace_.TraceLine("    <ExtractArchive>");
   if (!platform_.Files().FileExists(values_.supportArchive)) {
-    ShowError(messages_.Text(msg::kResourceNotFound), true);
+    ShowError(messages_.Text(services::msg::kResourceNotFound), true);
     return kExitNoSupportArchive;
   }
   platform::ErrorCode loadError = kSuccess;
@@ -190,7 +190,7 @@ std::optional<int> Startup::ExtractSupportArchive() {
   std::string error, detail;
   if (!component || !media::ExtractArchive(*component, values_.supportArchive, "", values_.supportFolder, {},
                                            std::nullopt, error, false, false, &detail)) {
-    ShowError(messages_.Text(msg::kResourceDecompression), true);
+    ShowError(messages_.Text(services::msg::kResourceDecompression), true);
     return kExitBadSupportArchive;
   }
   trace_.TraceLine("    </ExtractArchive>");
@@ -250,7 +250,7 @@ void Startup::ShowError(const std::string& text, bool withOwner) {
   // The initialisation form owns the message once the window layer exists.
   platform::WindowHandle owner = 0;
   (void)withOwner;
-  platform_.Ui().ShowMessageBox(owner, text, WindowCaption(title, false),
+  platform_.Ui().ShowMessageBox(owner, text, services::WindowCaption(title, false),
                                 platform::mb::kOk | platform::mb::kIconError);
 }
 

@@ -8,10 +8,10 @@
 #include "platform/platform.h"
 #include "script/script.h"
 #include "script/variable_store.h"
-#include "startup/command_line.h"
-#include "startup/engine_messages.h"
-#include "startup/startup_values.h"
-#include "startup/trace_log.h"
+#include "services/command_line.h"
+#include "services/engine_messages.h"
+#include "services/startup_values.h"
+#include "services/trace_log.h"
 
 namespace qv::startup {
 
@@ -29,9 +29,9 @@ class Startup {
   // The whole start-up sequence, the run and the finishing stages; the exit code.
   int Run();
 
-  const StartupValues& Values() const { return values_; }
-  TraceLog& Trace() { return trace_; }
-  EngineMessages& Messages() { return messages_; }
+  const services::StartupValues& Values() const { return values_; }
+  services::TraceLog& Trace() { return trace_; }
+  services::EngineMessages& Messages() { return messages_; }
 
  private:
   void ApplyShellSettings();
@@ -51,9 +51,9 @@ class Startup {
 
   platform::Platform& platform_;
   script::VariableStore& store_;
-  EngineMessages messages_;
-  TraceLog trace_;
-  StartupValues values_;
+  services::EngineMessages messages_;
+  services::TraceLog trace_;
+  services::StartupValues values_;
   std::unique_ptr<script::Script> script_;
   int exitCode_ = 0;
 };

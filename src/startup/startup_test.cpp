@@ -169,7 +169,7 @@ TEST_F(StartupTest, AnUnusableTempFolderIsAClearStartupError) {
 
 TEST_F(StartupTest, TheEngineLanguageComesFromTheArchiveComponent) {
   std::string english, german;
-  for (int i = 1; i <= EngineMessages::kSlots; ++i) {
+  for (int i = 1; i <= services::EngineMessages::kSlots; ++i) {
     english += "en" + std::to_string(i) + "\r\n";
     german += (i == 2 ? std::string("Setup-Ressource nicht gefunden") : "de" + std::to_string(i)) + "\r\n";
   }

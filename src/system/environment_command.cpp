@@ -9,12 +9,12 @@ void GetEnvironmentCommand(script::CommandContext& c) {
   std::string value;
   {
     auto scope = CommandScope(c, script::ScopeSteps::kRedirectionOnly);
-    platform::System& sys = c.Machine().Sys();
+    platform::Environment& env = c.Machine().Env();
     if (!name.empty()) {
       // A name the environment does not hold comes back as it went in, between "%" signs.
-      value = sys.ExpandEnvironment("%" + name + "%");
+      value = env.Expand("%" + name + "%");
     } else {
-      const std::vector<std::string> block = sys.EnvironmentBlock();
+      const std::vector<std::string> block = env.Block();
       for (size_t i = 0; i < block.size(); ++i) {
         if (i) value += text::kNewlineToken;
         value += block[i];

@@ -16,7 +16,7 @@ script::SystemCommandScope FileScope(script::CommandContext& c) {
 // 0.0.0.0 for a file without a version resource or that cannot be read.
 FourPartVersion FileVersionOf(platform::Platform& machine, const std::string& path) {
   platform::FileVersionInfo info;
-  if (!machine.Sys().ReadFileVersionInfo(path, info)) return {0, 0, 0, 0};
+  if (!machine.Os().ReadFileVersionInfo(path, info)) return {0, 0, 0, 0};
   return {info.major, info.minor, info.build, info.revision};
 }
 

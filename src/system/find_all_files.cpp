@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "script/system_command_scope.h"
-#include "startup/engine_messages.h"
+#include "services/engine_messages.h"
 
 namespace qv::system {
 namespace {
@@ -70,9 +70,9 @@ class FindAllFilesThread final : public SearchObserver {
 
   void EnteredFolder(const std::string&) override {
     position_ = position_ == 100 ? 0 : position_ + 1;
-    ReportProgress(store_, machine_.Sys().TickCount(), "$IGNORE$", position_);
+    ReportProgress(store_, machine_.Time().TickCount(), "$IGNORE$", position_);
   }
-  void FoundFile(const std::string& path) override { ReportProgress(store_, machine_.Sys().TickCount(), path, -1); }
+  void FoundFile(const std::string& path) override { ReportProgress(store_, machine_.Time().TickCount(), path, -1); }
   bool StopRequested() override { return shared_->terminate; }
 
  private:
@@ -103,8 +103,8 @@ void FindAllFilesCommand(script::CommandContext& c) {
   if (outcome.cancelled) {
     script::VariableStore& store = c.Store();
     if (!script::IsTrue(store.Get("ABORTEDONERROR")) && !c.Run().silent)
-      c.Machine().Ui().ShowMessageBox(0, c.Engine().messages.Text(startup::msg::kSetupCancelled),
-                                      startup::WindowCaption(c.Run().title, c.Run().logo),
+      c.Machine().Ui().ShowMessageBox(0, c.Engine().messages.Text(services::msg::kSetupCancelled),
+                                      services::WindowCaption(c.Run().title, c.Run().logo),
                                       platform::mb::kOk | platform::mb::kIconError);
     if (script::IsTrue(store.Get("ABORTONERROR"))) {
       // The setup is aborted: the run ends here (the install engine adds its rollback).
@@ -138,7 +138,7 @@ FindAllFilesOutcome RunFindAllFiles(platform::Platform& machine, platform::FileS
       if (shared->finished.wait_for(lock, kWaitSlice, isDone)) break;
     }
     machine.Ui().ProcessMessages();
-    const uint64_t now = machine.Sys().TickCount();
+    const uint64_t now = machine.Time().TickCount();
     if (!outcome.cancelled && script::IsTrue(store.Get("KORV_IsCancelled"))) {
       outcome.cancelled = true;
       store.SetVariable("KORV_LastActiveTick", store.Get("KORV_LastDelegateTick"), kWatchdogOrigin);

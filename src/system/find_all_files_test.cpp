@@ -163,7 +163,7 @@ class FindAllFilesWatchdogTest : public ::testing::Test {
     files.CreateFolderTree("C:\\Tree\\A");
     files.CreateFolderTree("C:\\Tree\\Stuck");
     files.WriteWholeFile("C:\\Tree\\A\\first.txt", "x");
-    f.Machine().SimSys().Clock().Freeze();
+    f.Machine().SimSys().SimTime().Freeze();
     f.store.Set("KORV_IsCancelled", "FALSE");
     f.store.Set("KORV_LastActiveTick", "never");
   }
@@ -179,7 +179,7 @@ class FindAllFilesWatchdogTest : public ::testing::Test {
       while (f.store.Get("KORV_LastActiveTick") == "never") std::this_thread::yield();
       if (releaseAfterCancel) files.Release();
       while (!over) {
-        f.Machine().SimSys().Clock().Advance(1000);
+        f.Machine().SimSys().SimTime().Advance(1000);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });

@@ -104,7 +104,7 @@ void DeleteRegistryCommand(script::CommandContext& c) {
   while (!key.empty() && key.back() == '\\') key.pop_back();
   // An empty path names the root itself, whose whole tree is never wiped.
   if (key.empty()) return;
-  if (c.Machine().Sys().Is64BitWindows() && c.Run().targetPlatform != "Win32") {
+  if (c.Machine().Os().Is64BitWindows() && c.Run().targetPlatform != "Win32") {
     // In the 64-bit view only a key without subkeys is deleted, and never one at the
     // first level of a root.
     if (key.find('\\') != std::string::npos) access.DeleteKey(root, key);

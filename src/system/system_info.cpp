@@ -75,7 +75,7 @@ std::string OsLevelName(const VersionRecord& v, bool server) {
 }
 
 SystemInfo::SystemInfo(platform::Platform& machine, const platform::RegView& view)
-    : machine_(machine), sys_(machine.Sys()), withView_(machine.Reg(), view), plain_(machine.Reg(), plainView_) {}
+    : machine_(machine), withView_(machine.Reg(), view), plain_(machine.Reg(), plainView_) {}
 
 std::string SystemInfo::ReadText(RegistryAccess& access, RegRoot root, const std::string& key,
                                  const std::string& name) {
@@ -84,18 +84,18 @@ std::string SystemInfo::ReadText(RegistryAccess& access, RegRoot root, const std
   return {};
 }
 
-VersionRecord SystemInfo::Version() { return VersionRecordOf(sys_.Version()); }
+VersionRecord SystemInfo::Version() { return VersionRecordOf(machine_.Os().Version()); }
 
-bool SystemInfo::Server() { return IsServer(sys_.Version()); }
+bool SystemInfo::Server() { return IsServer(machine_.Os().Version()); }
 
 bool SystemInfo::IsMemberOf(uint32_t rid) {
   if (!Version().nt) return rid == builtin_group::kAdministrators;
-  return sys_.TokenHasBuiltinGroup(rid);
+  return machine_.User().HasBuiltinGroup(rid);
 }
 
-bool SystemInfo::IsElevated() { return sys_.TokenElevated(); }
+bool SystemInfo::IsElevated() { return machine_.User().Elevated(); }
 
-bool SystemInfo::Is64BitWindows() { return sys_.Is64BitWindows(); }
+bool SystemInfo::Is64BitWindows() { return machine_.Os().Is64BitWindows(); }
 
 std::string SystemInfo::UserLevel() {
   static const struct {
@@ -115,17 +115,17 @@ std::string SystemInfo::Folder(int csidl) {
     return WithBackslash(ReadText(WithView(), RegRoot::LocalMachine, kCurrentVersionKey, "ProgramFilesDir"));
   if (csidl == platform::csidl::kProgramFilesCommon)
     return WithBackslash(ReadText(WithView(), RegRoot::LocalMachine, kCurrentVersionKey, "CommonFilesDir"));
-  return WithBackslash(sys_.ShellFolder(csidl));
+  return WithBackslash(machine_.Os().ShellFolder(csidl));
 }
 
-std::string SystemInfo::WindowsFolder() { return WithBackslash(sys_.WindowsFolder()); }
+std::string SystemInfo::WindowsFolder() { return WithBackslash(machine_.Os().WindowsFolder()); }
 
 std::string SystemInfo::SystemFolder(bool win32Target) {
   if (win32Target && Is64BitWindows()) {
-    std::string wow64 = sys_.SystemWow64Folder();
+    std::string wow64 = machine_.Os().SystemWow64Folder();
     if (!wow64.empty()) return WithBackslash(wow64);
   }
-  return WithBackslash(sys_.SystemFolder());
+  return WithBackslash(machine_.Os().SystemFolder());
 }
 
 std::string SystemInfo::BootFolder() {
@@ -135,7 +135,7 @@ std::string SystemInfo::BootFolder() {
 std::string SystemInfo::FirstCdRomDrive() {
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     std::string root = std::string(1, letter) + ":\\";
-    if (sys_.DriveType(root) == platform::drive_type::kCdRom) return root;
+    if (machine_.Os().DriveType(root) == platform::drive_type::kCdRom) return root;
   }
   return {};
 }
@@ -148,17 +148,17 @@ std::string SystemInfo::QuickLaunchFolder() {
 
 std::string SystemInfo::WebRootFolder() {
   std::string root = ReadText(Plain(), RegRoot::LocalMachine, kWebServerKey, "PathWWWRoot");
-  if (!root.empty()) root = sys_.ExpandEnvironment(root);
+  if (!root.empty()) root = machine_.Env().Expand(root);
   if (root.empty()) root = BeforeComma(ReadText(Plain(), RegRoot::LocalMachine, kVirtualRootsKey, "/"));
   if (root.empty()) root = BeforeComma(ReadText(Plain(), RegRoot::LocalMachine, kVirtualRootsKey, "/,"));
   return root;
 }
 
-std::string SystemInfo::UserName() { return sys_.CurrentAccount().user; }
+std::string SystemInfo::UserName() { return machine_.User().CurrentAccount().user; }
 
-std::string SystemInfo::UserDomain() { return Version().nt ? sys_.CurrentAccount().domain : std::string(); }
+std::string SystemInfo::UserDomain() { return Version().nt ? machine_.User().CurrentAccount().domain : std::string(); }
 
-std::string SystemInfo::ComputerName() { return sys_.ComputerName(); }
+std::string SystemInfo::ComputerName() { return machine_.Os().ComputerName(); }
 
 std::string SystemInfo::RegisteredOwner() {
   const std::string key = std::string("SOFTWARE\\Microsoft\\") + (Version().nt ? "Windows NT" : "Windows") +
@@ -174,41 +174,41 @@ std::string SystemInfo::RegisteredOrganization() {
 
 uint16_t SystemInfo::UiLanguage() {
   platform::FileVersionInfo info;
-  if (!sys_.ReadFileVersionInfo(WithBackslash(sys_.SystemFolder()) + "winver.exe", info) || !info.hasTranslation)
+  if (!machine_.Os().ReadFileVersionInfo(WithBackslash(machine_.Os().SystemFolder()) + "winver.exe", info) || !info.hasTranslation)
     return 0;
   return info.language;
 }
 
-std::string SystemInfo::LanguageName(uint16_t language) { return sys_.LanguageName(language); }
+std::string SystemInfo::LanguageName(uint16_t language) { return machine_.Loc().LanguageName(language); }
 
-uint32_t SystemInfo::PhysicalMemory() { return sys_.Memory().totalPhysical; }
+uint32_t SystemInfo::PhysicalMemory() { return machine_.Os().Memory().totalPhysical; }
 
 int64_t SystemInfo::PhysicalMemoryMiB() {
-  platform::MemoryStatus m = sys_.Memory();
+  platform::MemoryStatus m = machine_.Os().Memory();
   const double bytes = m.haveExtended ? double(m.totalPhysicalExtended) : double(m.totalPhysical);
   // nearbyint rounds in the default mode: to the nearest, ties to even.
   return int64_t(std::nearbyint(bytes / double(1 << 20)));
 }
 
-int SystemInfo::ScreenWidth() { return sys_.SystemMetric(platform::system_metric::kScreenWidth); }
+int SystemInfo::ScreenWidth() { return machine_.Screen().SystemMetric(platform::system_metric::kScreenWidth); }
 
-int SystemInfo::ScreenHeight() { return sys_.SystemMetric(platform::system_metric::kScreenHeight); }
+int SystemInfo::ScreenHeight() { return machine_.Screen().SystemMetric(platform::system_metric::kScreenHeight); }
 
 bool SystemInfo::ScreenAtLeast(int width, int height) {
   const int w = ScreenWidth(), h = ScreenHeight();
   return (w >= width && h >= height) || (h >= width && w >= height);
 }
 
-int SystemInfo::BitsPerPixel() { return sys_.DisplayBitsPerPixel(); }
+int SystemInfo::BitsPerPixel() { return machine_.Screen().BitsPerPixel(); }
 
-int SystemInfo::ScreenDpi() { return sys_.ScreenDpi(); }
+int SystemInfo::ScreenDpi() { return machine_.Screen().ScreenDpi(); }
 
-bool SystemInfo::TabletPc() { return sys_.SystemMetric(platform::system_metric::kTabletPc) != 0; }
+bool SystemInfo::TabletPc() { return machine_.Screen().SystemMetric(platform::system_metric::kTabletPc) != 0; }
 
-bool SystemInfo::MediaCenter() { return sys_.SystemMetric(platform::system_metric::kMediaCenter) != 0; }
+bool SystemInfo::MediaCenter() { return machine_.Screen().SystemMetric(platform::system_metric::kMediaCenter) != 0; }
 
 std::string SystemInfo::ProcessorArchitecture() {
-  switch (sys_.NativeProcessorArchitecture()) {
+  switch (machine_.Os().NativeProcessorArchitecture()) {
     case -1:  // no GetNativeSystemInfo: a system older than any 64-bit Windows
     case platform::processor_architecture::kIntel: return "X86";
     case platform::processor_architecture::kIa64: return "IA64";
@@ -217,13 +217,13 @@ std::string SystemInfo::ProcessorArchitecture() {
   }
 }
 
-bool SystemInfo::InVmware() { return sys_.VmwareBackdoorAnswers(); }
+bool SystemInfo::InVmware() { return machine_.Os().VmwareBackdoorAnswers(); }
 
-bool SystemInfo::InVirtualPc() { return sys_.VirtualPcBackdoorAnswers(); }
+bool SystemInfo::InVirtualPc() { return machine_.Os().VirtualPcBackdoorAnswers(); }
 
 FourPartVersion SystemInfo::InternetExplorerFileVersion() {
   platform::FileVersionInfo info;
-  if (!sys_.ReadFileVersionInfo(WithBackslash(sys_.SystemFolder()) + "shdocvw.dll", info)) return {0, 0, 0, 0};
+  if (!machine_.Os().ReadFileVersionInfo(WithBackslash(machine_.Os().SystemFolder()) + "shdocvw.dll", info)) return {0, 0, 0, 0};
   return {info.major, info.minor, info.build, info.revision};
 }
 

@@ -115,7 +115,6 @@ class SystemInfo {
   RegistryAccess& Plain() { return plain_; }
 
   platform::Platform& machine_;
-  platform::System& sys_;
   const platform::RegView plainView_ = platform::RegView::Default;
   RegistryAccess withView_;
   RegistryAccess plain_;

@@ -456,7 +456,7 @@ TEST(FolderLocation, BootFolderAndQuickLaunchFollowTheirValues) {
 TEST(Environment, OneVariableOrTheWholeBlock) {
   Machine m(profiles::Windows7Sp1());
   sim::SimSystem& sys = m.f.Machine().SimSys();
-  const std::string path = sys.ExpandEnvironment("%PATH%");
+  const std::string path = sys.Expand("%PATH%");
   ASSERT_NE(path, "%PATH%");
   m.f.Run("Get Environment", {"PATH", "$MYPATH$"});
   EXPECT_EQ(m.f.store.Get("MYPATH"), path);
@@ -468,7 +468,7 @@ TEST(Environment, OneVariableOrTheWholeBlock) {
 
   sys.SetEnvironmentVariable("QV_LIST", "a=b");
   m.f.Run("Get Environment", {"", "ALL"});
-  const std::vector<std::string> block = sys.EnvironmentBlock();
+  const std::vector<std::string> block = sys.Block();
   std::string joined;
   for (const auto& entry : block) joined += (joined.empty() ? "" : "$NEWLINE$") + entry;
   EXPECT_EQ(m.f.store.Get("ALL"), joined);

@@ -10,7 +10,7 @@ void GetTemporaryFileCommand(script::CommandContext& c) {
     auto scope = CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     // The folder of TEMPDIR as start-up found it; a file the system cannot create
     // leaves the path empty.
-    if (c.Machine().Sys().CreateTempFile(c.Engine().startup.tempFolder, "zel", path) != platform::kSuccess)
+    if (c.Machine().Env().CreateTempFile(c.Engine().startup.tempFolder, "zel", path) != platform::kSuccess)
       path.clear();
   }
   c.SetResult(c.Param(1), path);

@@ -14,7 +14,7 @@ namespace {
 // become "?", as the system's own conversion makes them.
 class AnsiText {
  public:
-  explicit AnsiText(platform::System& system) : system_(system) {
+  explicit AnsiText(platform::Locale& system) : system_(system) {
     for (int b = 1; b < 256; ++b) {
       const std::u16string unit = system.AnsiToUtf16(std::string(1, char(b)));
       if (unit.size() == 1 && (unit[0] != u'?' || b == '?') && unit[0] != 0xFFFD) fromUnit_.emplace(unit[0], char(b));
@@ -42,7 +42,7 @@ class AnsiText {
   }
 
  private:
-  platform::System& system_;
+  platform::Locale& system_;
   std::unordered_map<char16_t, char> fromUnit_;
 };
 
@@ -67,7 +67,7 @@ void GetXmlFileSettingsCommand(script::CommandContext& c) {
     script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
                                      script::ScopeSteps::kRedirectionOnly);
     platform::FileSystem& files = c.Machine().Files();
-    const AnsiText ansi(c.Machine().Sys());
+    const AnsiText ansi(c.Machine().Loc());
     std::string bytes;
     xml::Document document;
     auto decode = [&ansi](std::string_view encoding, std::string_view data, std::u16string& text) {

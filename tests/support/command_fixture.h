@@ -21,10 +21,10 @@
 #include "script/script.h"
 #include "script/system_command_scope.h"
 #include "script/variable_store.h"
-#include "startup/command_line.h"
-#include "startup/engine_messages.h"
-#include "startup/startup_values.h"
-#include "startup/trace_log.h"
+#include "services/command_line.h"
+#include "services/engine_messages.h"
+#include "services/startup_values.h"
+#include "services/trace_log.h"
 #include "support/sim_setup.h"
 
 namespace qv::testing {
@@ -41,13 +41,13 @@ class CommandFixture {
  public:
   explicit CommandFixture(platform::sim::OsProfile profile = platform::sim::profiles::Default())
       : machine_(root_.Path(), profile),
-        trace(machine_.Files(), machine_.Sys()),
+        trace(machine_),
         engine{machine_, store, script, trace, messages, startupValues} {
     machine_.SimSys().SetExecutablePath(SimSetup::kExe);
     startupValues.exePath = SimSetup::kExe;
     startupValues.exeFolder = "C:\\Setup\\";
     startupValues.exeBaseName = "demo";
-    startupValues.tempFolder = machine_.Sys().TempFolder();
+    startupValues.tempFolder = machine_.Env().TempFolder();
     startupValues.supportFolder = startupValues.tempFolder + "zel1\\";
     run.rootFolder = startupValues.exeFolder;
     run.registryView = script::ViewBetweenCommands(machine_);
@@ -78,7 +78,7 @@ class CommandFixture {
   void SetCommandLine(const std::string& arguments) {
     std::string full = std::string("\"") + SimSetup::kExe + "\" " + arguments;
     machine_.SimSys().SetCommandLine(full);
-    startupValues.commandLine = startup::ParseCommandLine(full);
+    startupValues.commandLine = services::ParseCommandLine(full);
     const auto& properties = startupValues.commandLine.properties;
     store.SetSilent(startupValues.commandLine.silent);
     store.SetCommandLineProperties(properties);
@@ -120,9 +120,9 @@ class CommandFixture {
  public:
   script::VariableStore store;
   script::Script script;
-  startup::EngineMessages messages;
-  startup::TraceLog trace;
-  startup::StartupValues startupValues;
+  services::EngineMessages messages;
+  services::TraceLog trace;
+  services::StartupValues startupValues;
   script::EngineContext engine;
   script::RunState run;
   script::CommandTable table;

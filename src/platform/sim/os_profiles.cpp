@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "common/win_path.h"
-#include "platform/system.h"
+#include "platform/os_info.h"
 
 namespace qv::platform::sim {
 namespace {

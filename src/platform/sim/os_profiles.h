@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/system.h"
+#include "platform/os_info.h"
+#include "platform/token.h"
 
 namespace qv::platform::sim {
 

@@ -30,7 +30,13 @@ class SimPlatform : public Platform {
 
   FileSystem& Files() override { return files_; }
   Registry& Reg() override { return registry_; }
-  System& Sys() override { return system_; }
+  OsInfo& Os() override { return system_; }
+  Clock& Time() override { return system_; }
+  Locale& Loc() override { return system_; }
+  Token& User() override { return system_; }
+  Display& Screen() override { return system_; }
+  Environment& Env() override { return system_; }
+  SelfProcess& Self() override { return system_; }
   UserInterface& Ui() override { return ui_; }
   Installer& Msi() override { return installer_; }
   // The in-process archive code on this file system when the library file exists.

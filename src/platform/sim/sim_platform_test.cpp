@@ -39,7 +39,7 @@ TEST(SimPlatformTest, StartsWithTheFoldersAndKeysOfItsWindows) {
     SimPlatform sim(root.Path(), c.profile);
     for (const auto& folder : c.folders) EXPECT_TRUE(sim.Files().FolderExists(folder)) << folder;
     EXPECT_EQ(sim.Files().FolderExists("C:\\Program Files (x86)"), c.profile.os64);
-    EXPECT_TRUE(sim.Files().FolderExists(sim.Sys().TempFolder()));
+    EXPECT_TRUE(sim.Files().FolderExists(sim.Env().TempFolder()));
     EXPECT_EQ(Value(sim.Reg(), RegRoot::LocalMachine, kVersionKey, "ProgramFilesDir", RegView::Default),
               c.programFilesDefault);
     EXPECT_EQ(Value(sim.Reg(), RegRoot::LocalMachine, kVersionKey, "ProgramFilesDir", RegView::Force64),
@@ -83,7 +83,7 @@ TEST(SimPlatformTest, GivesAStandardUserNoRightsOverTheMachine) {
   EXPECT_EQ(sim.Files().CreateFolder("C:\\Program Files (x86)\\App"), kErrorAccessDenied);
   EXPECT_EQ(sim.Files().WriteWholeFile("C:\\Windows\\System32\\x.dll", "x"), kErrorAccessDenied);
   EXPECT_EQ(sim.Reg().CreateKey(RegRoot::LocalMachine, "SOFTWARE\\App", RegView::Default), kErrorAccessDenied);
-  EXPECT_EQ(sim.Files().WriteWholeFile(sim.Sys().TempFolder() + "x.tmp", "x"), kSuccess);
+  EXPECT_EQ(sim.Files().WriteWholeFile(sim.Env().TempFolder() + "x.tmp", "x"), kSuccess);
   EXPECT_EQ(sim.Reg().CreateKey(RegRoot::CurrentUser, "Software\\App", RegView::Default), kSuccess);
 
   // The same disk under an elevated administrator.

@@ -54,7 +54,7 @@ std::string SimSystem::ExecutablePath() {
   return executable_;
 }
 
-std::string SimSystem::OwnImageHeaders() {
+std::string SimSystem::ImageHeaders() {
   std::string path = ExecutablePath();
   std::string bytes;
   if (path.empty() || files_.ReadUnchecked(path, 0, kHeaderPage, bytes) != kSuccess) return {};
@@ -156,14 +156,14 @@ void SimSystem::SetEnvironmentVariable(const std::string& name, std::optional<st
   environment_.insert(at, entry);
 }
 
-bool SimSystem::TokenHasBuiltinGroup(uint32_t rid) {
+bool SimSystem::HasBuiltinGroup(uint32_t rid) {
   std::lock_guard lock(mutex_);
   if (!profile_.NtFamily()) return false;
   const auto& groups = profile_.builtinGroups;
   return std::find(groups.begin(), groups.end(), rid) != groups.end();
 }
 
-bool SimSystem::TokenElevated() {
+bool SimSystem::Elevated() {
   std::lock_guard lock(mutex_);
   return profile_.NtFamily() && profile_.AtLeast(6, 0) && profile_.elevated;
 }
@@ -245,7 +245,7 @@ int SimSystem::SystemMetric(int index) {
   }
 }
 
-int SimSystem::DisplayBitsPerPixel() {
+int SimSystem::BitsPerPixel() {
   std::lock_guard lock(mutex_);
   return profile_.bitsPerPixel;
 }
@@ -271,8 +271,8 @@ bool SimSystem::VirtualPcBackdoorAnswers() {
   return profile_.virtualMachine == VirtualMachine::kVirtualPc;
 }
 
-std::string SimSystem::ExpandEnvironment(std::string_view text) {
-  std::vector<std::string> block = EnvironmentBlock();
+std::string SimSystem::Expand(std::string_view text) {
+  std::vector<std::string> block = Block();
   auto lookup = [&](std::string_view name, std::string& value) {
     for (const auto& entry : block) {
       if (entry.size() > name.size() && entry[name.size()] == '=' && !name.empty() &&
@@ -309,7 +309,7 @@ std::string SimSystem::ExpandEnvironment(std::string_view text) {
   return out;
 }
 
-std::vector<std::string> SimSystem::EnvironmentBlock() {
+std::vector<std::string> SimSystem::Block() {
   std::lock_guard lock(mutex_);
   return environment_;
 }

@@ -9,11 +9,24 @@
 #include "platform/sim/os_profiles.h"
 #include "platform/sim/sim_clock.h"
 #include "platform/sim/sim_file_system.h"
-#include "platform/system.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/environment.h"
+#include "platform/locale.h"
+#include "platform/os_info.h"
+#include "platform/self_process.h"
+#include "platform/token.h"
 
 namespace qv::platform::sim {
 
-class SimSystem : public System {
+// One object serves every concern of the system: they share the process and its state.
+class SimSystem : public OsInfo,
+                  public Clock,
+                  public Locale,
+                  public Token,
+                  public Display,
+                  public Environment,
+                  public SelfProcess {
  public:
   SimSystem(OsProfile profile, SimFileSystem& files);
 
@@ -22,7 +35,7 @@ class SimSystem : public System {
   std::string ExecutablePath() override;
   // The first 4096 bytes of the executable's file (the page the loader maps the headers
   // into), fewer when the file is shorter, empty when it is missing.
-  std::string OwnImageHeaders() override;
+  std::string ImageHeaders() override;
   // As set; without one, the executable's path in quotes, as Explorer starts a program.
   std::string CommandLine() override;
   // The clock's uptime, wrapped to 32 bits like GetTickCount.
@@ -45,8 +58,8 @@ class SimSystem : public System {
 
   // The profile's groups (none on 9x, which has no tokens), elevation, account and
   // machine.
-  bool TokenHasBuiltinGroup(uint32_t rid) override;
-  bool TokenElevated() override;
+  bool HasBuiltinGroup(uint32_t rid) override;
+  bool Elevated() override;
   AccountName CurrentAccount() override;
   // Empty for a name longer than 15 characters, which the call's buffer cannot hold.
   std::string ComputerName() override;
@@ -63,7 +76,7 @@ class SimSystem : public System {
   uint32_t DriveType(const std::string& root) override;
   MemoryStatus Memory() override;
   int SystemMetric(int index) override;
-  int DisplayBitsPerPixel() override;
+  int BitsPerPixel() override;
   int ScreenDpi() override;
   int NativeProcessorArchitecture() override;
   bool VmwareBackdoorAnswers() override;
@@ -71,8 +84,8 @@ class SimSystem : public System {
   // The rules of ExpandEnvironmentStrings: names without regard to letter case; a
   // reference to an undefined name keeps its first "%" and the name, and the scan goes
   // on at its closing "%".
-  std::string ExpandEnvironment(std::string_view text) override;
-  std::vector<std::string> EnvironmentBlock() override;
+  std::string Expand(std::string_view text) override;
+  std::vector<std::string> Block() override;
   // Numbers from the clock's low 16 bits on, as the system starts from its tick count;
   // kErrorDirectory when the folder does not exist.
   ErrorCode CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path) override;
@@ -84,7 +97,7 @@ class SimSystem : public System {
   void SetEnvironmentVariable(const std::string& name, std::optional<std::string> value);
   void SetExecutablePath(std::string path);
   void SetCommandLine(std::string commandLine);
-  SimClock& Clock() { return clock_; }
+  SimClock& SimTime() { return clock_; }
 
  private:
   mutable std::mutex mutex_;

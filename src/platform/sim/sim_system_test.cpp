@@ -95,7 +95,7 @@ TEST_F(SimSystemTest, AnswersFromItsProfile) {
 }
 
 TEST_F(SimSystemTest, ReadsItsImageHeadersFromTheExecutablesFile) {
-  EXPECT_EQ(system_.OwnImageHeaders(), "");
+  EXPECT_EQ(system_.ImageHeaders(), "");
   EXPECT_EQ(system_.CommandLine(), "");
   std::string image(10000, 'i');
   image[0] = 'M';
@@ -106,17 +106,17 @@ TEST_F(SimSystemTest, ReadsItsImageHeadersFromTheExecutablesFile) {
   system_.SetExecutablePath("C:\\Setup\\setup.exe");
   // The loader maps the image; fault rules on opening files do not stop it.
   faults_.Add(FaultRule::LockedFile("*"));
-  EXPECT_EQ(system_.OwnImageHeaders(), image.substr(0, 4096));
+  EXPECT_EQ(system_.ImageHeaders(), image.substr(0, 4096));
   EXPECT_EQ(system_.ExecutablePath(), "C:\\Setup\\setup.exe");
   EXPECT_EQ(system_.CommandLine(), "\"C:\\Setup\\setup.exe\"");
   system_.SetCommandLine("\"C:\\Setup\\setup.exe\" /s NAME=x");
   EXPECT_EQ(system_.CommandLine(), "\"C:\\Setup\\setup.exe\" /s NAME=x");
   system_.SetExecutablePath("c:\\setup\\TINY.exe");
-  EXPECT_EQ(system_.OwnImageHeaders(), "MZ tiny");
+  EXPECT_EQ(system_.ImageHeaders(), "MZ tiny");
 }
 
 TEST_F(SimSystemTest, TicksFromASettableClock) {
-  SimClock& clock = system_.Clock();
+  SimClock& clock = system_.SimTime();
   EXPECT_FALSE(clock.Frozen());
   EXPECT_GE(system_.TickCount(), SimClock::kDefaultUptimeMs);
   clock.Freeze();
@@ -233,14 +233,14 @@ TEST(SimSystemProfileTest, SeedsTheShellFolders) {
     SimPlatform sim(root.Path(), profile);
     for (int id : {csidl::kDesktop, csidl::kPrograms, csidl::kStartup, csidl::kPersonal, csidl::kAppData,
                    csidl::kCommonAppData, csidl::kFonts, csidl::kProgramFiles}) {
-      std::string folder = sim.Sys().ShellFolder(id);
+      std::string folder = sim.Os().ShellFolder(id);
       EXPECT_TRUE(sim.Files().FolderExists(folder)) << id << " " << folder;
     }
   }
 }
 
 TEST_F(SimSystemTest, TellsDateAndTimeInTheUsersFormats) {
-  SimClock& clock = system_.Clock();
+  SimClock& clock = system_.SimTime();
   clock.Freeze();
   clock.SetWall({2012, 3, 9, 14, 5, 7, 250});
   struct Case {
@@ -284,9 +284,9 @@ TEST_F(SimSystemTest, ExpandsEnvironmentReferencesAsTheSystemDoes) {
       {"%%", "%%"},
       {"a%QV_DIR", "a%QV_DIR"},
   };
-  for (const auto& c : cases) EXPECT_EQ(system_.ExpandEnvironment(c.text), c.expanded) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(system_.Expand(c.text), c.expanded) << c.text;
   system_.SetEnvironmentVariable("QV_DIR", std::nullopt);
-  EXPECT_EQ(system_.ExpandEnvironment("%QV_DIR%"), "%QV_DIR%");
+  EXPECT_EQ(system_.Expand("%QV_DIR%"), "%QV_DIR%");
 }
 
 TEST(SimSystemProfileTest, EnvironmentBlockIsTheProfilesAndKeepsItsOrder) {
@@ -295,7 +295,7 @@ TEST(SimSystemProfileTest, EnvironmentBlockIsTheProfilesAndKeepsItsOrder) {
   OsProfile seven = profiles::Windows7Sp1();
   seven.userName = "Ann";
   SimSystem sys(seven, files);
-  std::vector<std::string> block = sys.EnvironmentBlock();
+  std::vector<std::string> block = sys.Block();
   auto upperNames = [](const std::vector<std::string>& entries) {
     std::vector<std::string> names;
     for (const auto& e : entries) names.push_back(text::UpperCase(e.substr(0, e.find('='))));
@@ -304,23 +304,23 @@ TEST(SimSystemProfileTest, EnvironmentBlockIsTheProfilesAndKeepsItsOrder) {
   std::vector<std::string> names = upperNames(block);
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   // A 32-bit process on 64-bit Windows sees the x86 folders under the plain names.
-  EXPECT_EQ(sys.ExpandEnvironment("%ProgramFiles%|%ProgramW6432%|%USERPROFILE%|%TEMP%"),
+  EXPECT_EQ(sys.Expand("%ProgramFiles%|%ProgramW6432%|%USERPROFILE%|%TEMP%"),
             "C:\\Program Files (x86)|C:\\Program Files|C:\\Users\\Ann|C:\\Users\\Ann\\AppData\\Local\\Temp");
   sys.SetEnvironmentVariable("MIDDLE", "m");
-  names = upperNames(sys.EnvironmentBlock());
+  names = upperNames(sys.Block());
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
   // 9x keeps its block in the order AUTOEXEC.BAT set it and adds at the end.
   SimSystem nine(profiles::Windows98(), files);
   nine.SetEnvironmentVariable("ADDED", "1");
-  block = nine.EnvironmentBlock();
+  block = nine.Block();
   EXPECT_EQ(block.front(), "TMP=C:\\WINDOWS\\TEMP");
   EXPECT_EQ(block.back(), "ADDED=1");
 }
 
 TEST_F(SimSystemTest, CreatesTemporaryFilesWithNewNames) {
   ASSERT_EQ(files_.CreateFolderTree("C:\\Temp"), kSuccess);
-  system_.Clock().Freeze();
-  system_.Clock().Set(0x12340000);  // the low 16 bits are 0, which the system skips
+  system_.SimTime().Freeze();
+  system_.SimTime().Set(0x12340000);  // the low 16 bits are 0, which the system skips
   std::string first, second;
   ASSERT_EQ(system_.CreateTempFile("C:\\Temp", "zelx", first), kSuccess);
   EXPECT_EQ(first, "C:\\Temp\\zel0001.tmp");
@@ -395,13 +395,13 @@ TEST(SimSystemProfileTest, SeedsVersionedSystemFiles) {
   xp.uiLanguage = 1036;
   SimPlatform sim(root.Path(), xp);
   FileVersionInfo info;
-  ASSERT_TRUE(sim.Sys().ReadFileVersionInfo("C:\\WINDOWS\\system32\\winver.exe", info));
+  ASSERT_TRUE(sim.Os().ReadFileVersionInfo("C:\\WINDOWS\\system32\\winver.exe", info));
   EXPECT_EQ(info.language, 1036);
   EXPECT_EQ(info.build, 2600);
-  ASSERT_TRUE(sim.Sys().ReadFileVersionInfo("C:\\WINDOWS\\system32\\shdocvw.dll", info));
+  ASSERT_TRUE(sim.Os().ReadFileVersionInfo("C:\\WINDOWS\\system32\\shdocvw.dll", info));
   EXPECT_EQ(std::vector<int>({info.major, info.minor, info.build, info.revision}),
             std::vector<int>({6, 0, 2900, 5512}));
-  EXPECT_FALSE(sim.Sys().ReadFileVersionInfo("C:\\WINDOWS\\system32\\missing.dll", info));
+  EXPECT_FALSE(sim.Os().ReadFileVersionInfo("C:\\WINDOWS\\system32\\missing.dll", info));
 }
 
 // The wall clock moves with the uptime, across days, months and leap days; a new

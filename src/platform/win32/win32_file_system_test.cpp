@@ -229,7 +229,7 @@ TEST_F(Win32FileSystemTest, ReadersShareReading) {
   ASSERT_TRUE(first) << e;
   EXPECT_EQ(Read("shared.txt"), "shared");
   std::string head;
-  EXPECT_EQ(files_.ReadRange(platform_.Sys().ExecutablePath(), 0, 2, head), kSuccess);
+  EXPECT_EQ(files_.ReadRange(platform_.Self().ExecutablePath(), 0, 2, head), kSuccess);
   EXPECT_EQ(head, "MZ");
 }
 

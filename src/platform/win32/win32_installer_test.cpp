@@ -77,7 +77,7 @@ TEST_F(Win32InstallerTest, KnowsNothingOfAProductThatIsNotThere) {
 
 // A real package installed by the system's msiexec and removed again.
 TEST_F(Win32InstallerTest, ReportsAnInstalledProductAndItsPackageCode) {
-  std::string package = winpath::ExtractFilePath(platform_.Sys().ExecutablePath()) + "qv_test_product.msi";
+  std::string package = winpath::ExtractFilePath(platform_.Self().ExecutablePath()) + "qv_test_product.msi";
   if (!platform_.Files().FileExists(package)) GTEST_SKIP() << "no " << package << " (wixl missing at build time)";
   std::string packageCode = PackageCodeOf(package);
   ASSERT_EQ(packageCode.size(), 38u) << packageCode;

@@ -13,7 +13,7 @@ namespace qv::platform::win32 {
 class ScratchFolder {
  public:
   explicit ScratchFolder(Win32Platform& platform) : files_(platform.Files()) {
-    path_ = platform.Sys().TempFolder() + "qv_win32_test_" + std::to_string(GetCurrentProcessId()) + "_" +
+    path_ = platform.Env().TempFolder() + "qv_win32_test_" + std::to_string(GetCurrentProcessId()) + "_" +
             std::to_string(next_++);
     files_.DeleteTree(path_, true);
     files_.CreateFolderTree(path_);

@@ -222,7 +222,7 @@ std::string Win32System::ExecutablePath() {
   return {};
 }
 
-std::string Win32System::OwnImageHeaders() {
+std::string Win32System::ImageHeaders() {
   const auto* base = reinterpret_cast<const unsigned char*>(GetModuleHandleA(nullptr));
   if (!base) return {};
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
@@ -348,7 +348,7 @@ bool Win32System::VisualThemesActive() {
 
 namespace qv::platform::win32 {
 
-bool Win32System::TokenHasBuiltinGroup(uint32_t rid) {
+bool Win32System::HasBuiltinGroup(uint32_t rid) {
   HANDLE token = QueryToken();
   if (!token) return false;
   bool found = false;
@@ -367,7 +367,7 @@ bool Win32System::TokenHasBuiltinGroup(uint32_t rid) {
   return found;
 }
 
-bool Win32System::TokenElevated() {
+bool Win32System::Elevated() {
   HANDLE token = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   DWORD elevated = 0, size = 0;
@@ -480,7 +480,7 @@ MemoryStatus Win32System::Memory() {
 
 int Win32System::SystemMetric(int index) { return GetSystemMetrics(index); }
 
-int Win32System::DisplayBitsPerPixel() {
+int Win32System::BitsPerPixel() {
   HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
   if (!dc) return 0;
   int bits = GetDeviceCaps(dc, BITSPIXEL);
@@ -509,7 +509,7 @@ bool Win32System::VmwareBackdoorAnswers() { return win32::VmwareBackdoorAnswers(
 
 bool Win32System::VirtualPcBackdoorAnswers() { return win32::VirtualPcBackdoorAnswers(); }
 
-std::string Win32System::ExpandEnvironment(std::string_view text) {
+std::string Win32System::Expand(std::string_view text) {
   const std::string source(text);
   std::string buffer(kExpansionRoom, '\0');
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -524,7 +524,7 @@ std::string Win32System::ExpandEnvironment(std::string_view text) {
   return {};
 }
 
-std::vector<std::string> Win32System::EnvironmentBlock() {
+std::vector<std::string> Win32System::Block() {
   std::vector<std::string> entries;
   char* block = GetEnvironmentStringsA();
   if (!block) return entries;

@@ -1,10 +1,23 @@
 #pragma once
 // The process and the system it runs on, from the ANSI system calls.
-#include "platform/system.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/environment.h"
+#include "platform/locale.h"
+#include "platform/os_info.h"
+#include "platform/self_process.h"
+#include "platform/token.h"
 
 namespace qv::platform::win32 {
 
-class Win32System final : public System {
+// One object serves every concern of the system: they share the process and its state.
+class Win32System final : public OsInfo,
+                          public Clock,
+                          public Locale,
+                          public Token,
+                          public Display,
+                          public Environment,
+                          public SelfProcess {
  public:
   // The true version of the system. The engine's manifest names no system newer than
   // Windows 7, so GetVersionExA answers with an older version than the one running
@@ -14,7 +27,7 @@ class Win32System final : public System {
   OsVersion Version() override;
   std::string TempFolder() override;
   std::string ExecutablePath() override;
-  std::string OwnImageHeaders() override;
+  std::string ImageHeaders() override;
   std::string CommandLine() override;
   // The 32-bit counter of GetTickCount: it wraps after 49.7 days like the system's.
   uint64_t TickCount() override;
@@ -37,9 +50,9 @@ class Win32System final : public System {
   // IsThemeActive of uxtheme.dll.
   bool VisualThemesActive() override;
 
-  bool TokenHasBuiltinGroup(uint32_t rid) override;
+  bool HasBuiltinGroup(uint32_t rid) override;
   // TokenElevation (class 20) of the process token.
-  bool TokenElevated() override;
+  bool Elevated() override;
   // NT: LookupAccountSidA of the process token's user; 9x: GetUserNameA.
   AccountName CurrentAccount() override;
   // GetComputerNameA with its 16-character buffer.
@@ -56,14 +69,14 @@ class Win32System final : public System {
   // 64-bit build reports at most 4 GiB - 1 in the 32-bit field.
   MemoryStatus Memory() override;
   int SystemMetric(int index) override;
-  int DisplayBitsPerPixel() override;
+  int BitsPerPixel() override;
   int ScreenDpi() override;
   int NativeProcessorArchitecture() override;
   // See win32_virtual_machine.h.
   bool VmwareBackdoorAnswers() override;
   bool VirtualPcBackdoorAnswers() override;
-  std::string ExpandEnvironment(std::string_view text) override;
-  std::vector<std::string> EnvironmentBlock() override;
+  std::string Expand(std::string_view text) override;
+  std::vector<std::string> Block() override;
   ErrorCode CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path) override;
 };
 

@@ -14,7 +14,7 @@ namespace {
 class Win32SystemTest : public ::testing::Test {
  protected:
   Win32Platform platform_;
-  System& sys_ = platform_.Sys();
+  Win32System sys_;
   FileSystem& files_ = platform_.Files();
 };
 
@@ -35,7 +35,7 @@ TEST_F(Win32SystemTest, NamesTheRunningExecutable) {
 
 // The stub size start-up computes from the loaded headers is that of the file on disk.
 TEST_F(Win32SystemTest, OwnImageHeadersGiveTheStubSizeOfTheFile) {
-  std::string loaded = sys_.OwnImageHeaders();
+  std::string loaded = sys_.ImageHeaders();
   pe::Image inMemory, onDisk;
   std::string why;
   ASSERT_TRUE(pe::ParseHeaders(loaded, inMemory, &why)) << why;
@@ -190,14 +190,14 @@ TEST_F(Win32SystemTest, AsksDwmAndUxthemeForTheLook) {
 
 // The group tests read the token of the thread when it impersonates, else the process's.
 TEST_F(Win32SystemTest, TellsGroupsElevationAndTheAccount) {
-  const bool administrators = sys_.TokenHasBuiltinGroup(builtin_group::kAdministrators);
-  if (sys_.RunsAsAdministrator() || sys_.TokenElevated()) {
+  const bool administrators = sys_.HasBuiltinGroup(builtin_group::kAdministrators);
+  if (sys_.RunsAsAdministrator() || sys_.Elevated()) {
     EXPECT_TRUE(administrators);
   }
   ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
-  EXPECT_EQ(sys_.TokenHasBuiltinGroup(builtin_group::kAdministrators), administrators);
+  EXPECT_EQ(sys_.HasBuiltinGroup(builtin_group::kAdministrators), administrators);
   RevertToSelf();
-  EXPECT_FALSE(sys_.TokenHasBuiltinGroup(1234));  // no such group
+  EXPECT_FALSE(sys_.HasBuiltinGroup(1234));  // no such group
 
   char user[257] = {};
   DWORD size = sizeof user;
@@ -252,7 +252,7 @@ TEST_F(Win32SystemTest, TellsMemoryScreenAndProcessor) {
   // Without a display (no Xvfb) the screen may be missing; its answers are then zero.
   if (sys_.SystemMetric(system_metric::kScreenWidth) > 0) {
     EXPECT_GT(sys_.SystemMetric(system_metric::kScreenHeight), 0);
-    EXPECT_GE(sys_.DisplayBitsPerPixel(), 8);
+    EXPECT_GE(sys_.BitsPerPixel(), 8);
     EXPECT_GT(sys_.ScreenDpi(), 0);
   }
   // The back doors never end the process; no machine is both.
@@ -262,12 +262,12 @@ TEST_F(Win32SystemTest, TellsMemoryScreenAndProcessor) {
 TEST_F(Win32SystemTest, ExpandsTheEnvironmentAndListsItsBlock) {
   const std::string big(10000, 'b');
   ASSERT_TRUE(SetEnvironmentVariableA("QV_BIG", big.c_str()));
-  const std::string expanded = sys_.ExpandEnvironment("%QV_BIG%|%QV_BIG%");
+  const std::string expanded = sys_.Expand("%QV_BIG%|%QV_BIG%");
   EXPECT_EQ(expanded.size(), 2 * big.size() + 1);
   EXPECT_TRUE(expanded == big + "|" + big);
-  EXPECT_EQ(sys_.ExpandEnvironment("%QV_NOT_SET%\\x"), "%QV_NOT_SET%\\x");
+  EXPECT_EQ(sys_.Expand("%QV_NOT_SET%\\x"), "%QV_NOT_SET%\\x");
   bool found = false;
-  for (const auto& entry : sys_.EnvironmentBlock()) {
+  for (const auto& entry : sys_.Block()) {
     EXPECT_NE(entry.find('=', 1), std::string::npos) << entry;
     found = found || entry == "QV_BIG=" + big;
   }

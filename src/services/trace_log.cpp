@@ -1,11 +1,11 @@
-#include "startup/trace_log.h"
+#include "services/trace_log.h"
 
 #include "common/text.h"
 
-namespace qv::startup {
+namespace qv::services {
 
-TraceLog::TraceLog(platform::FileSystem& files, platform::System& system)
-    : files_(files), system_(system), ntFamily_(system.Version().IsNtFamily()) {}
+TraceLog::TraceLog(platform::Platform& machine)
+    : files_(machine.Files()), locale_(machine.Loc()), ntFamily_(machine.Os().Version().IsNtFamily()) {}
 
 void TraceLog::SetTarget(const std::string& path) {
   std::lock_guard<std::mutex> guard(lock_);
@@ -37,9 +37,9 @@ void TraceLog::TraceLine(std::string_view line) {
   std::string ansi(line);
   ansi.append("\r\n");
   if (ntFamily_)
-    files_.AppendToFile(target_, text::Utf16LeBytes(system_.AnsiToUtf16(ansi)));
+    files_.AppendToFile(target_, text::Utf16LeBytes(locale_.AnsiToUtf16(ansi)));
   else
     files_.AppendToFile(target_, ansi);
 }
 
-}  // namespace qv::startup
+}  // namespace qv::services

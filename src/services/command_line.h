@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::startup {
+namespace qv::services {
 
 struct CommandLine {
   std::string tail;         // everything after the program path, letter case kept
@@ -28,4 +28,4 @@ std::string CommandLineTail(std::string_view commandLine);
 
 CommandLine ParseCommandLine(std::string_view commandLine);
 
-}  // namespace qv::startup
+}  // namespace qv::services

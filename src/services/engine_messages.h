@@ -10,7 +10,7 @@
 
 #include "platform/file_system.h"
 
-namespace qv::startup {
+namespace qv::services {
 
 // Slots that the engine's code names; the others are read by number.
 namespace msg {
@@ -64,4 +64,4 @@ std::string LanguageName(uint16_t languageId);
 // title.
 std::string WindowCaption(std::string_view title, bool logo);
 
-}  // namespace qv::startup
+}  // namespace qv::services

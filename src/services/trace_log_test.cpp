@@ -1,4 +1,4 @@
-#include "startup/trace_log.h"
+#include "services/trace_log.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include "platform/sim/sim_test_root.h"
 #include "support/sim_setup.h"
 
-namespace qv::startup {
+namespace qv::services {
 namespace {
 
 using platform::sim::SimPlatform;
@@ -19,7 +19,7 @@ class TraceLogTest : public ::testing::Test {
 
 TEST_F(TraceLogTest, NothingIsWrittenWithoutATarget) {
   SimPlatform machine(root.Path());
-  TraceLog trace(machine.Files(), machine.Sys());
+  TraceLog trace(machine);
   trace.TraceLine("<Quorvane>");
   EXPECT_TRUE(trace.FirstWritePending());
   EXPECT_FALSE(machine.Files().FileExists("C:\\trace.log"));
@@ -28,7 +28,7 @@ TEST_F(TraceLogTest, NothingIsWrittenWithoutATarget) {
 TEST_F(TraceLogTest, NtFamilyWritesUtf16WithoutByteOrderMarkAndTruncatesOnTheFirstLine) {
   SimPlatform machine(root.Path());
   machine.Files().WriteWholeFile("C:\\trace.log", "old run's trace");
-  TraceLog trace(machine.Files(), machine.Sys());
+  TraceLog trace(machine);
   trace.SetTarget("C:\\trace.log");
   trace.TraceLine("<Quorvane>");
   trace.TraceLine("  <Free>");
@@ -40,7 +40,7 @@ TEST_F(TraceLogTest, NtFamilyWritesUtf16WithoutByteOrderMarkAndTruncatesOnTheFir
 
 TEST_F(TraceLogTest, NinetyFiveFamilyWritesAnsiLines) {
   SimPlatform machine(root.Path(), profiles::Windows98());
-  TraceLog trace(machine.Files(), machine.Sys());
+  TraceLog trace(machine);
   trace.SetTarget("C:\\trace.log");
   trace.TraceLine("<Quorvane>");
   trace.TraceLine("</Quorvane>");
@@ -52,7 +52,7 @@ TEST_F(TraceLogTest, NinetyFiveFamilyWritesAnsiLines) {
 TEST_F(TraceLogTest, ANewTargetContinuesWithoutTruncating) {
   SimPlatform machine(root.Path());
   machine.Files().WriteWholeFile("C:\\second.log", std::string("x\0", 2));
-  TraceLog trace(machine.Files(), machine.Sys());
+  TraceLog trace(machine);
   trace.SetTarget("C:\\first.log");
   trace.TraceLine("a");
   trace.SetTarget("C:\\second.log");
@@ -69,7 +69,7 @@ TEST_F(TraceLogTest, ANewTargetContinuesWithoutTruncating) {
 
 TEST_F(TraceLogTest, AnUnwritableTargetCostsTheLineNotTheRun) {
   SimPlatform machine(root.Path());
-  TraceLog trace(machine.Files(), machine.Sys());
+  TraceLog trace(machine);
   trace.SetTarget("C:\\no such folder\\trace.log");
   trace.TraceLine("<Quorvane>");
   trace.SetTarget("C:\\trace.log");
@@ -82,4 +82,4 @@ TEST_F(TraceLogTest, AnUnwritableTargetCostsTheLineNotTheRun) {
 }
 
 }  // namespace
-}  // namespace qv::startup
+}  // namespace qv::services

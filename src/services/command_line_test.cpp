@@ -1,8 +1,8 @@
-#include "startup/command_line.h"
+#include "services/command_line.h"
 
 #include <gtest/gtest.h>
 
-namespace qv::startup {
+namespace qv::services {
 namespace {
 
 TEST(CommandLine, Tail) {
@@ -64,4 +64,4 @@ TEST(CommandLine, Properties) {
 }
 
 }  // namespace
-}  // namespace qv::startup
+}  // namespace qv::services

@@ -1,12 +1,12 @@
-#include "startup/engine_messages.h"
+#include "services/engine_messages.h"
 
 #include "common/text.h"
 
-namespace qv::startup {
+namespace qv::services {
 namespace {
 
 const char* const kDefaults[EngineMessages::kSlots] = {
-#include "startup/engine_message_defaults.inc"
+#include "services/engine_message_defaults.inc"
 };
 
 struct LanguageEntry {
@@ -85,4 +85,4 @@ std::string WindowCaption(std::string_view title, bool logo) {
   return std::string(title) + " - " + std::string(kProduct) + std::string(kWizardSuffix);
 }
 
-}  // namespace qv::startup
+}  // namespace qv::services

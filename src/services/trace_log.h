@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
-#include "platform/system.h"
+#include "platform/platform.h"
 
-namespace qv::startup {
+namespace qv::services {
 
 class TraceLog {
  public:
-  TraceLog(platform::FileSystem& files, platform::System& system);
+  explicit TraceLog(platform::Platform& machine);
 
   // The log file; empty means no trace. Set from the log switch and, before every script
   // line, from LOGGED.
@@ -30,11 +29,11 @@ class TraceLog {
 
  private:
   platform::FileSystem& files_;
-  platform::System& system_;
+  platform::Locale& locale_;
   mutable std::mutex lock_;
   std::string target_;
   bool firstWrite_ = true;
   bool ntFamily_;
 };
 
-}  // namespace qv::startup
+}  // namespace qv::services

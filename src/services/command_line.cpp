@@ -1,8 +1,8 @@
-#include "startup/command_line.h"
+#include "services/command_line.h"
 
 #include "common/text.h"
 
-namespace qv::startup {
+namespace qv::services {
 
 std::vector<std::string> SplitArguments(std::string_view s) {
   std::vector<std::string> args;
@@ -87,4 +87,4 @@ CommandLine ParseCommandLine(std::string_view commandLine) {
   return cl;
 }
 
-}  // namespace qv::startup
+}  // namespace qv::services

@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "startup/command_line.h"
+#include "services/command_line.h"
 
-namespace qv::startup {
+namespace qv::services {
 
 // The values start-up owns for the whole process. Folders end with a backslash.
 struct StartupValues {
@@ -18,4 +18,4 @@ struct StartupValues {
   CommandLine commandLine;
 };
 
-}  // namespace qv::startup
+}  // namespace qv::services

@@ -1,10 +1,10 @@
-#include "startup/engine_messages.h"
+#include "services/engine_messages.h"
 
 #include <gtest/gtest.h>
 
 #include "common/text.h"
 
-namespace qv::startup {
+namespace qv::services {
 namespace {
 
 std::string Block(const std::string& tag) {
@@ -72,4 +72,4 @@ TEST(EngineMessages, WindowCaption) {
 }
 
 }  // namespace
-}  // namespace qv::startup
+}  // namespace qv::services
