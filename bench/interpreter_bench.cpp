@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/product_bootstrap.h"
+#include "startup/run_subsystems.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "script/interpreter.h"
@@ -51,8 +51,8 @@ double HostLinesPerSecond(long iterations) {
   values.tempFolder = machine.Env().TempFolder();
   qv::script::Script script(qv::testing::BuildScript(LoopScript(iterations)));
   qv::script::EngineContext engine{machine, store, script, trace, messages, values};
-  qv::engine::ProductBootstrapStep bootstrap;
-  qv::script::Interpreter interpreter(engine, qv::startup::EngineCommands(), bootstrap);
+  qv::startup::RunSubsystems subsystems(engine);
+  qv::script::Interpreter interpreter(engine, qv::startup::EngineCommands());
   auto start = Clock::now();
   interpreter.Run();
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -19,31 +19,33 @@ constexpr const char* kOrigin = "Bootstrap";
 
 
 
-bool NtFamily(script::EngineContext& e) { return e.platform.Os().Version().IsNtFamily(); }
-
-// Administrator rights on NT; on 9x every user may install for all users.
-bool AdministratorOnNt(script::EngineContext& e) { return NtFamily(e) && e.platform.User().RunsAsAdministrator(); }
-
 std::string WithBackslash(const std::string& folder) {
   return folder.empty() ? folder : winpath::IncludeTrailingBackslash(folder);
 }
 
 }  // namespace
 
-std::string ProductBootstrapStep::ProductFolder(script::EngineContext& e) {
+bool ProductBootstrap::NtFamily() { return e_.platform.Os().Version().IsNtFamily(); }
+
+// Administrator rights on NT; on 9x every user may install for all users.
+bool ProductBootstrap::AdministratorOnNt() { return NtFamily() && e_.platform.User().RunsAsAdministrator(); }
+
+std::string ProductBootstrap::ProductFolder() {
+  auto& e = e_;
   auto& sys = e.platform.Os();
   std::string base;
-  if (!NtFamily(e) || e.platform.User().RunsAsAdministrator())
+  if (!NtFamily() || e.platform.User().RunsAsAdministrator())
     base = sys.ShellFolder(kCsidlProgramFiles);
   else
     base = winpath::ExtractFilePath(winpath::ExcludeTrailingBackslash(sys.ShellFolder(kCsidlPersonal)));
   return WithBackslash(base) + e.script.Sections().productTitle + "\\";
 }
 
-bool ProductBootstrapStep::AllUsers(script::EngineContext& e) { return AdministratorOnNt(e); }
+bool ProductBootstrap::AllUsers() { return AdministratorOnNt(); }
 
 // The engine cache folder recorded by an installation of this product, when there is one.
-std::string ProductBootstrapStep::RecordedCacheFolder(script::EngineContext& e) {
+std::string ProductBootstrap::RecordedCacheFolder() {
+  auto& e = e_;
   const std::string key = kIdentCacheKey + e.script.Sections().productCode;
   platform::RegValue value;
   for (auto root : {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser})
@@ -52,16 +54,17 @@ std::string ProductBootstrapStep::RecordedCacheFolder(script::EngineContext& e) 
   return {};
 }
 
-std::string ProductBootstrapStep::EngineCacheBase(script::EngineContext& e, bool allUsers) {
+std::string ProductBootstrap::EngineCacheBase(bool allUsers) {
+  auto& e = e_;
   std::string override = e.store.Get("OVERRIDECACHE");
   if (!override.empty()) return WithBackslash(override);
   // A recorded folder counts only when it belongs to this build.
-  std::string recorded = winpath::ExcludeTrailingBackslash(RecordedCacheFolder(e));
+  std::string recorded = winpath::ExcludeTrailingBackslash(RecordedCacheFolder());
   if (!recorded.empty() &&
       text::EqualsNoCase(winpath::ExtractFileName(recorded), e.script.Sections().revisionCode))
     return winpath::ExtractFilePath(recorded);
   auto& sys = e.platform.Os();
-  if (!NtFamily(e)) return WithBackslash(sys.ShellFolder(kCsidlCommonFiles));
+  if (!NtFamily()) return WithBackslash(sys.ShellFolder(kCsidlCommonFiles));
   std::string folder = sys.ShellFolder(allUsers ? kCsidlCommonAppData : kCsidlLocalAppData);
   if (folder.empty()) folder = sys.ShellFolder(kCsidlAppData);
   if (!folder.empty()) return WithBackslash(folder);
@@ -70,7 +73,8 @@ std::string ProductBootstrapStep::EngineCacheBase(script::EngineContext& e, bool
 }
 
 // "instance.dat" beside the executable names the instance a cached engine serves.
-bool ProductBootstrapStep::ReadInstanceFile(script::EngineContext& e) {
+bool ProductBootstrap::ReadInstanceFile() {
+  auto& e = e_;
   std::string bytes;
   if (e.platform.Files().ReadWholeFile(e.startup.exeFolder + "instance.dat", bytes) != platform::kSuccess) return false;
   std::vector<std::string> lines = text::SplitLines(bytes);
@@ -79,15 +83,16 @@ bool ProductBootstrapStep::ReadInstanceFile(script::EngineContext& e) {
   return true;
 }
 
-void ProductBootstrapStep::Run(script::EngineContext& e, script::RunState& run) {
+void ProductBootstrap::Bootstrap(script::RunState& run) {
+  auto& e = e_;
   auto& store = e.store;
-  instanceFile_ = ReadInstanceFile(e);
+  instanceFile_ = ReadInstanceFile();
   const auto& s = e.script.Sections();
   store.SetVariable("PRODUCTCODE", s.productCode, kOrigin);
   store.SetVariable("REVISIONCODE", s.revisionCode, kOrigin);
 
-  const std::string productFolder = ProductFolder(e);
-  const std::string engineCache = EngineCacheBase(e, AdministratorOnNt(e)) + s.revisionCode + "\\";
+  const std::string productFolder = ProductFolder();
+  const std::string engineCache = EngineCacheBase(AdministratorOnNt()) + s.revisionCode + "\\";
   store.SetVariable("ENGINECACHE", engineCache, kOrigin);
   store.SetVariable("UNINSTALLLINK", engineCache + winpath::ExtractFileName(e.startup.exePath), kOrigin);
   store.SetVariable("DATADIR", s.mediaMode == 2 ? engineCache : e.startup.dataFolder, kOrigin);
@@ -109,7 +114,7 @@ void ProductBootstrapStep::Run(script::EngineContext& e, script::RunState& run) 
     // and saved data are supported.
     store.SetVariable("TARGETDIR", productFolder, kOrigin);
     store.SetVariable("STARTMENU", s.productTitle, kOrigin);
-    store.SetVariable("ALLUSERS", AdministratorOnNt(e) ? "TRUE" : "FALSE", kOrigin);
+    store.SetVariable("ALLUSERS", AdministratorOnNt() ? "TRUE" : "FALSE", kOrigin);
   }
 
   // The uninstall log of a native installation by another build is offered for an
@@ -122,9 +127,9 @@ void ProductBootstrapStep::Run(script::EngineContext& e, script::RunState& run) 
   (void)run;
 }
 
-void ProductBootstrapStep::CacheLocation(script::EngineContext& e, script::RunState& run, bool allUsers,
-                                         const std::string& overrideCache, std::string& engineCache,
-                                         std::string& uninstallLink) {
+void ProductBootstrap::CacheLocation(script::RunState& run, bool allUsers, const std::string& overrideCache,
+                                     std::string& engineCache, std::string& uninstallLink) {
+  auto& e = e_;
   const auto& s = e.script.Sections();
   // What the folders depend on; they are worked out again only when it changed.
   const std::string& detail = s.mediaMode == 3 ? run.title : overrideCache;
@@ -137,7 +142,7 @@ void ProductBootstrapStep::CacheLocation(script::EngineContext& e, script::RunSt
     if (s.mediaMode == 3) {
       // The installed product knows where its engine is.
       const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + run.title;
-      auto root = allUsers || !NtFamily(e) ? platform::RegRoot::LocalMachine : platform::RegRoot::CurrentUser;
+      auto root = allUsers || !NtFamily() ? platform::RegRoot::LocalMachine : platform::RegRoot::CurrentUser;
       platform::RegValue value;
       std::string command;
       if (e.platform.Reg().ReadValue(root, key, "UninstallString", value, platform::RegView::Default) ==
@@ -149,7 +154,7 @@ void ProductBootstrapStep::CacheLocation(script::EngineContext& e, script::RunSt
       uninstallLink_ = command;
       engineCache_ = winpath::ExtractFilePath(command);
     } else {
-      engineCache_ = EngineCacheBase(e, allUsers) + s.revisionCode + "\\";
+      engineCache_ = EngineCacheBase(allUsers) + s.revisionCode + "\\";
       uninstallLink_ = engineCache_ + winpath::ExtractFileName(e.startup.exePath);
     }
   }

@@ -1,10 +1,13 @@
 #pragma once
 // What the machine knows of this product at the start of a run: the instance this engine
 // serves, the engine cache folder, whether the product is installed (maintenance) or
-// installed by another build (upgrade), and the folder a first installation proposes.
+// installed by another build (upgrade), and the folder a first installation proposes;
+// and the marks a run leaves on the machine while it runs (run_marks.cpp).
 #include <string>
 
-#include "script/interpreter.h"
+#include "script/engine_context.h"
+#include "script/run_state.h"
+#include "script/slots/product_state.h"
 
 namespace qv::engine {
 
@@ -13,23 +16,32 @@ inline constexpr const char* kIdentCacheKey = "SOFTWARE\\Brelmont\\Quorvane\\Ide
 // The Installer's product state of an installed product.
 inline constexpr int kInstallStateInstalled = 5;
 
-class ProductBootstrapStep final : public script::ProductBootstrap {
+class ProductBootstrap final : public script::ProductState {
  public:
-  std::string ProductFolder(script::EngineContext& engine) override;
-  bool AllUsers(script::EngineContext& engine) override;
-  void Run(script::EngineContext& engine, script::RunState& run) override;
-  void CacheLocation(script::EngineContext& engine, script::RunState& run, bool allUsers,
-                     const std::string& overrideCache, std::string& engineCache, std::string& uninstallLink) override;
+  explicit ProductBootstrap(script::EngineContext& engine) : e_(engine) {}
+
+  std::string ProductFolder() override;
+  bool AllUsers() override;
+  void Bootstrap(script::RunState& run) override;
+  bool AnotherInstanceRuns(script::RunState& run) override;
+  void RemoveResumeEntries() override;
+  void ApplyCacheOverride(script::RunState& run, const std::string& wanted) override;
+  void CacheLocation(script::RunState& run, bool allUsers, const std::string& overrideCache, std::string& engineCache,
+                     std::string& uninstallLink) override;
+  void ExitStage(script::RunState& run) override;
 
   // The folder below which installations cache their engine, for the all-users flag.
-  std::string EngineCacheBase(script::EngineContext& engine, bool allUsers);
+  std::string EngineCacheBase(bool allUsers);
   // Forgets what the per-line refresh keeps, after the installation was recorded or removed.
   void Invalidate() { refreshValid_ = false; }
 
  private:
-  std::string RecordedCacheFolder(script::EngineContext& engine);
-  bool ReadInstanceFile(script::EngineContext& engine);
+  std::string RecordedCacheFolder();
+  bool ReadInstanceFile();
+  bool NtFamily();
+  bool AdministratorOnNt();
 
+  script::EngineContext& e_;
   bool instanceFile_ = false;
   // The per-line refresh only recomputes when what it depends on changed.
   struct RefreshInputs {

@@ -16,6 +16,7 @@
 #include "platform/os_info.h"
 #include "platform/registry.h"
 #include "platform/self_process.h"
+#include "platform/threads.h"
 #include "platform/token.h"
 #include "platform/user_interface.h"
 
@@ -35,6 +36,7 @@ class Platform {
   virtual Environment& Env() = 0;
   virtual SelfProcess& Self() = 0;
   virtual UserInterface& Ui() = 0;
+  virtual Threads& Threading() = 0;
   // The Windows Installer service.
   virtual Installer& Msi() = 0;
   // Loads the archive component library at `libraryPath`; null (with the error) when it

@@ -1,11 +1,16 @@
 #pragma once
-// Windows the engine shows. Handles are opaque numbers (0: no window).
+// Windows the engine shows, and the message loop of the main thread that keeps them
+// answering. Handles are opaque numbers (0: no window).
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace qv::platform {
 
+class Thread;
+
 using WindowHandle = uintptr_t;
+using TimerId = uint32_t;
 
 // Message box styles and answers, with the system's values.
 namespace mb {
@@ -36,6 +41,21 @@ class UserInterface {
                              uint32_t style) = 0;
   // Handles the window messages waiting in the calling thread's queue, then returns.
   virtual void ProcessMessages() = 0;
+
+  // The main thread's message loop, for the engine's waits. Only the main thread calls
+  // these, except Wake.
+  //
+  // Waits until a message arrives for the calling thread (a timer's tick among them), a
+  // Wake, or the end of `thread` (when given), then handles the messages waiting.
+  virtual void WaitMessage(Thread* thread) = 0;
+  // Makes a WaitMessage of the main thread return (a null message); callable from any
+  // thread.
+  virtual void Wake() = 0;
+  // A timer of the main thread: `tick` runs from its message handling every `intervalMs`
+  // until the timer is stopped. Ids are never 0.
+  virtual TimerId StartTimer(uint32_t intervalMs, std::function<void()> tick) = 0;
+  // Stopping an unknown or stopped timer does nothing; a tick may stop its own timer.
+  virtual void StopTimer(TimerId id) = 0;
 };
 
 }  // namespace qv::platform

@@ -16,9 +16,8 @@ std::string CommandContext::Param(int k) const {
 }
 
 std::string CommandContext::Localized(int k, int slot) const {
-  // Script texts are translated here once the translation tables exist.
-  (void)slot;
-  return Param(k);
+  if (!engine_.slots.languages) return Param(k);
+  return engine_.slots.languages->LocalizeParameter(Param(k), Id(), slot);
 }
 
 std::string CommandContext::Expanded(int k) const { return engine_.store.ExpandVariables(Param(k)); }

@@ -18,6 +18,8 @@ class CommandContext {
   RunState& Run() { return run_; }
   VariableStore& Store() { return engine_.store; }
   platform::Platform& Machine() { return engine_.platform; }
+  // The subsystems above the interpreter.
+  const RunSlots& Slots() const { return engine_.slots; }
   const script::Script& CurrentScript() const { return engine_.script; }
 
   size_t Line() const { return line_; }

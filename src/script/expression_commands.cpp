@@ -8,18 +8,15 @@
 namespace qv::script {
 
 void MathGenerator::Seed(int32_t multiplier, int32_t increment) {
-  std::lock_guard<std::mutex> hold(lock_);
   multiplier_ = multiplier;
   increment_ = increment;
 }
 
 void MathGenerator::SetState(int32_t state) {
-  std::lock_guard<std::mutex> hold(lock_);
   state_ = state;
 }
 
 int32_t MathGenerator::Step() {
-  std::lock_guard<std::mutex> hold(lock_);
   // Unsigned arithmetic wraps in 32 bits; the conversion back is two's complement.
   int32_t x = static_cast<int32_t>(uint32_t(multiplier_) * uint32_t(state_) + uint32_t(increment_));
   state_ = x % 32767;
@@ -27,13 +24,7 @@ int32_t MathGenerator::Step() {
 }
 
 void MathGenerator::Reset() {
-  std::lock_guard<std::mutex> hold(lock_);
   multiplier_ = increment_ = state_ = 0;
-}
-
-MathGenerator& ProcessMathGenerator() {
-  static MathGenerator generator;
-  return generator;
 }
 
 namespace {
@@ -67,7 +58,7 @@ std::string Calculate(CommandContext& c, int64_t code) {
   int64_t a = 0, b = 0;
   if (code != 11) a = IntegerOrFail(c, c.Expanded(1), "Mathematics operand 1");
   if (code < 10 || code == 13) b = IntegerOrFail(c, c.Expanded(2), "Mathematics operand 2");
-  MathGenerator& generator = ProcessMathGenerator();
+  MathGenerator& generator = c.Run().objects.Get<MathGenerator>();
   switch (code) {
     case 0: return std::to_string(Wrap(uint64_t(a) + uint64_t(b)));
     case 1: return std::to_string(Wrap(uint64_t(a) - uint64_t(b)));

@@ -1,7 +1,6 @@
 #pragma once
 // "Evaluate Expression" and "Mathematics".
 #include <cstdint>
-#include <mutex>
 
 #include "script/command_table.h"
 
@@ -9,9 +8,9 @@ namespace qv::script {
 
 void RegisterExpressionCommands(CommandTable& table);
 
-// The pseudo-random generator of "Mathematics" (codes 13 to 15). It belongs to the
-// process: a sequence a script seeds goes on across lines. Everything starts at 0, so
-// it yields 0 until it is seeded.
+// The pseudo-random generator of "Mathematics" (codes 13 to 15). It belongs to the run:
+// a sequence a script seeds goes on across lines. Everything starts at 0, so it yields 0
+// until it is seeded. Only the interpreter's thread uses it.
 class MathGenerator {
  public:
   void Seed(int32_t multiplier, int32_t increment);
@@ -22,12 +21,9 @@ class MathGenerator {
   void Reset();
 
  private:
-  std::mutex lock_;
   int32_t multiplier_ = 0;
   int32_t increment_ = 0;
   int32_t state_ = 0;
 };
-
-MathGenerator& ProcessMathGenerator();
 
 }  // namespace qv::script

@@ -88,7 +88,6 @@ TEST_F(ExpressionCommandsTest, MathematicsResultVariable) {
 }
 
 TEST_F(ExpressionCommandsTest, GeneratorFollowsItsSeedAndState) {
-  ProcessMathGenerator().Reset();
   EXPECT_EQ(Math("1000", "", "15"), "0");  // unseeded
   EXPECT_EQ(Math("1103515245", "12345", "13"), "1103527590");
   EXPECT_EQ(Math("42", "", "14"), "42");
@@ -104,7 +103,10 @@ TEST_F(ExpressionCommandsTest, GeneratorFollowsItsSeedAndState) {
   EXPECT_EQ(Math("4294967297", "4294967301", "13"), "8589934598");
   EXPECT_EQ(Math("4294967298", "", "14"), "2");
   EXPECT_EQ(Math("1000", "", "15"), "7");  // 1 * 2 + 5
-  ProcessMathGenerator().Reset();
+
+  // The sequence belongs to the run: the next run starts unseeded.
+  f.run.objects.Clear();
+  EXPECT_EQ(Math("1000", "", "15"), "0");
 }
 
 TEST_F(ExpressionCommandsTest, EvaluateExpressionQuotesTheValuesOfItsReferences) {

@@ -78,16 +78,16 @@ const VariableName kCancelled("KORV_IsCancelled");
 const VariableName kAllUsers("ALLUSERS");
 const VariableName kEngineCache("ENGINECACHE");
 const VariableName kUninstallLink("UNINSTALLLINK");
+const VariableName kLanguage("LANGUAGE");
 
-const VariableName* const kRefreshReads[] = {&kLogged, &kSilent, &kTitle, &kLogo, &kOverrideCache, &kAllUsers};
-enum { kReadLogged, kReadSilent, kReadTitle, kReadLogo, kReadOverrideCache, kReadAllUsers };
+const VariableName* const kRefreshReads[] = {&kLogged,        &kSilent,   &kTitle,   &kLogo,
+                                             &kOverrideCache, &kAllUsers, &kLanguage};
+enum { kReadLogged, kReadSilent, kReadTitle, kReadLogo, kReadOverrideCache, kReadAllUsers, kReadLanguage };
 const VariableName* const kRefreshWrites[] = {&kDate, &kTime, &kEngineCache, &kUninstallLink};
 
 }  // namespace
 
-Interpreter::Interpreter(EngineContext& engine, const CommandTable& commands, ProductBootstrap& bootstrap,
-                         InterpreterHooks hooks)
-    : engine_(engine), commands_(commands), bootstrap_(bootstrap), hooks_(std::move(hooks)) {
+Interpreter::Interpreter(EngineContext& engine, const CommandTable& commands) : engine_(engine), commands_(commands) {
   const Script& script = engine_.script;
   const auto& plugins = script.Sections().pluginCommands;
   flow_.resize(script.LineCount());
@@ -130,16 +130,17 @@ bool Interpreter::Prepare() {
   store.Clear();
   PreInitialize();
 
+  ProductState& product = engine_.slots.Product();
   trace.TraceLine("    <BootStrap>");
-  bootstrap_.Run(engine_, run_);
+  product.Bootstrap(run_);
   trace.TraceLine("    </BootStrap>");
 
   BuildLabelTable();
-  if (SingleInstanceCollision()) return false;
+  if (product.AnotherInstanceRuns(run_)) return false;
 
   trace.TraceLine("    <korv>");
   Initialize();
-  RemoveResumeEntries();
+  product.RemoveResumeEntries();
   InjectCommandLine();
   return true;
 }
@@ -147,9 +148,9 @@ bool Interpreter::Prepare() {
 void Interpreter::PreInitialize() {
   PredefinedValues v;
   v.tickCount = std::to_string(engine_.platform.Time().TickCount());
-  v.targetDir = bootstrap_.ProductFolder(engine_);
+  v.targetDir = engine_.slots.Product().ProductFolder();
   v.title = engine_.script.Sections().productTitle;
-  v.allUsers = bootstrap_.AllUsers(engine_) ? "TRUE" : "FALSE";
+  v.allUsers = engine_.slots.Product().AllUsers() ? "TRUE" : "FALSE";
   SetPredefinedVariables(engine_.store, VariablePhase::PreInitialization, v, "Pre-Initialization");
 }
 
@@ -160,17 +161,6 @@ void Interpreter::BuildLabelTable() {
       run_.labels.emplace_back(text::UpperCase(script.GetParameter(script.CommandId(i), 1)), i);
 }
 
-// A setup marked single-instance does not run while another run of the same build holds
-// its marker file in the temporary folder.
-bool Interpreter::SingleInstanceCollision() {
-  if (!text::EqualsNoCase(engine_.script.ExpandCompilerVariables("#SINGLEINSTANCE#"), "TRUE")) return false;
-  auto& files = engine_.platform.Files();
-  const std::string marker = engine_.startup.tempFolder + engine_.script.Sections().revisionCode + ".zel";
-  if (files.FileExists(marker)) return true;
-  if (files.WriteWholeFile(marker, {}) == platform::kSuccess) run_.singleInstanceMarker = marker;
-  return false;
-}
-
 void Interpreter::Initialize() {
   const Script& script = engine_.script;
   const services::StartupValues& s = engine_.startup;
@@ -179,7 +169,9 @@ void Interpreter::Initialize() {
   v.title = script.Sections().productTitle;
   v.exeFile = s.exePath;
   v.exeDir = s.exeFolder;
-  if (hooks_.systemValues) hooks_.systemValues(run_, v);
+  SystemFacts& facts = engine_.slots.System();
+  v.userName = facts.RegisteredOwner(run_.registryView);
+  v.userCompany = facts.RegisteredOrganization(run_.registryView);
   v.version = script.Sections().details.version;
   v.company = script.Sections().details.publisher;
   v.silent = s.commandLine.silent ? "TRUE" : "FALSE";
@@ -204,19 +196,6 @@ void Interpreter::Initialize() {
   SetPredefinedVariables(engine_.store, VariablePhase::Initialization, v, "Initialization");
 }
 
-// A restart scheduled by an earlier run of this product registered the setup to resume;
-// this run is that resumption (or replaces it), so the entry goes.
-void Interpreter::RemoveResumeEntries() {
-  const std::string& code = engine_.script.Sections().productCode;
-  if (code.size() < 9) return;
-  const std::string name = code.substr(1, 8);
-  auto& reg = engine_.platform.Reg();
-  for (auto root : {platform::RegRoot::CurrentUser, platform::RegRoot::LocalMachine})
-    for (const char* key : {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\",
-                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\"})
-      reg.DeleteValue(root, key, name, platform::RegView::Default);
-}
-
 void Interpreter::InjectCommandLine() {
   const auto& properties = engine_.startup.commandLine.properties;
   for (size_t i = 0; i + 1 < properties.size(); i += 2)
@@ -237,7 +216,8 @@ void Interpreter::LineLoop() {
       if (line >= lines) break;
       if (engine_.script.IsSwitchedOff(line)) continue;
       engine_.store.SetVariable(kAbort, IsTrue(engine_.store.Get(kCancelled)) ? "TRUE" : "FALSE", "Cancel State");
-      if (hooks_.lineGate && !hooks_.lineGate(line)) {
+      if (engine_.slots.dialogs) engine_.slots.dialogs->BeforeLine();
+      if (engine_.slots.lineGate && !engine_.slots.lineGate->MayRun(line)) {
         ExitCleanup();
         return;
       }
@@ -278,47 +258,19 @@ void Interpreter::RefreshBeforeLine() {
   }
   run_.title = reads_[kReadTitle];
   run_.logo = text::EqualsNoCase(reads_[kReadLogo], "TRUE");
+  ProductState& product = engine_.slots.Product();
   if (!reads_[kReadOverrideCache].empty() && reads_[kReadOverrideCache] != run_.appliedCacheOverride) {
-    ApplyCacheOverride();
+    product.ApplyCacheOverride(run_, reads_[kReadOverrideCache]);
     store.GetAll(kRefreshReads, reads_);
   }
   RefreshDateAndTime(writes_[0], writes_[1]);
-  // Translation tables of a newly chosen LANGUAGE are loaded here once translations are
-  // supported.
-  bootstrap_.CacheLocation(engine_, run_, IsTrue(reads_[kReadAllUsers]), reads_[kReadOverrideCache], writes_[2],
-                           writes_[3]);
+  const std::string& language = reads_[kReadLanguage];
+  if (!language.empty() && language != run_.lastLanguage) {
+    engine_.slots.Language().LanguageChanged(language);
+    run_.lastLanguage = language;
+  }
+  product.CacheLocation(run_, IsTrue(reads_[kReadAllUsers]), reads_[kReadOverrideCache], writes_[2], writes_[3]);
   store.SetVariables(kRefreshWrites, writes_, "Initialization");
-}
-
-// A cache folder named by OVERRIDECACHE replaces the recorded cache location, once it is
-// known to be usable.
-void Interpreter::ApplyCacheOverride() {
-  auto& store = engine_.store;
-  const std::string wanted = reads_[kReadOverrideCache];
-  if (wanted.empty() || wanted == run_.appliedCacheOverride) return;
-  auto& files = engine_.platform.Files();
-  std::string folder = winpath::ExcludeTrailingBackslash(wanted);
-  std::vector<std::string> created;
-  for (std::string f = folder; !f.empty() && !files.FolderExists(f);) {
-    created.push_back(f);
-    std::string parent = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(f));
-    if (parent == f || (parent.size() == 2 && parent[1] == ':')) break;
-    f = parent;
-  }
-  bool ok = true;
-  for (auto it = created.rbegin(); it != created.rend() && ok; ++it)
-    ok = files.CreateFolder(*it) == platform::kSuccess;
-  if (ok && files.FolderExists(folder)) {
-    const std::string applied = winpath::IncludeTrailingBackslash(folder);
-    store.SetVariable("OVERRIDECACHE", applied, kOriginCommandLine);
-    bootstrap_.Run(engine_, run_);
-    run_.appliedCacheOverride = applied;
-  } else {
-    store.SetVariable("OVERRIDECACHE", "", "Failed Cache Override");
-    run_.appliedCacheOverride.clear();
-  }
-  // Only the test of the folder made these; they go again, deepest first, when empty.
-  for (const auto& f : created) files.RemoveFolder(f);
 }
 
 // DATE and TIME change at most once a second; formatting them again for every line of a
@@ -592,11 +544,9 @@ void Interpreter::GoTo(CommandContext& context) {
 // ---- ending ------------------------------------------------------------------------
 
 void Interpreter::ExitCleanup() {
-  if (!run_.singleInstanceMarker.empty()) {
-    engine_.platform.Files().RemoveFile(run_.singleInstanceMarker);
-    run_.singleInstanceMarker.clear();
-  }
-  for (const auto& step : hooks_.exitCleanup) step();
+  engine_.slots.Product().ExitStage(run_);
+  run_.objects.Clear();
+  if (engine_.slots.dialogs) engine_.slots.dialogs->FreeDialogs();
 }
 
 void Interpreter::ReportRuntimeError(size_t line, const std::string& message) {

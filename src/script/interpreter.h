@@ -2,7 +2,6 @@
 // The interpreter: prepares a run (validation, predefined variables, the product state,
 // labels, the single-instance check), runs the script line by line on the calling thread
 // with its block movement and dispatch, and performs the exit stage.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,42 +13,14 @@
 
 namespace qv::script {
 
-// The installation's state on the machine, which the install engine knows: who asks it
-// before the first line (and again after a cache override) and before every line.
-class ProductBootstrap {
- public:
-  virtual ~ProductBootstrap() = default;
-  // The folder a first installation proposes (TARGETDIR) and the all-users answer
-  // (ALLUSERS), for the variables set before the bootstrap.
-  virtual std::string ProductFolder(EngineContext& engine) = 0;
-  virtual bool AllUsers(EngineContext& engine) = 0;
-  // Sets PRODUCTCODE ... NEWINSTANCE and loads what an installed product saved.
-  virtual void Run(EngineContext& engine, RunState& run) = 0;
-  // The values of ENGINECACHE and UNINSTALLLINK for the current ALLUSERS and cache
-  // override, which the interpreter sets before every line.
-  virtual void CacheLocation(EngineContext& engine, RunState& run, bool allUsers, const std::string& overrideCache,
-                             std::string& engineCache, std::string& uninstallLink) = 0;
-};
-
 // The block role of a line (defined with the interpreter).
 enum class LineFlow : uint8_t;
 
-using LineGate = std::function<bool(size_t line)>;
-// What the parts above the interpreter add to a run.
-struct InterpreterHooks {
-  // Released when the run ends (an open text file, dialogs, the tray icon).
-  std::vector<std::function<void()>> exitCleanup;
-  // Fills the first values that come from the system-information layer (the registered
-  // owner and organisation).
-  std::function<void(const RunState& run, PredefinedValues& values)> systemValues;
-  // Asked before every line; false ends the run (after the exit clean-up).
-  LineGate lineGate;
-};
-
 class Interpreter {
  public:
-  Interpreter(EngineContext& engine, const CommandTable& commands, ProductBootstrap& bootstrap,
-              InterpreterHooks hooks = {});
+  // The subsystems come through the engine context's slots; the product state, the
+  // languages and the system facts must be filled.
+  Interpreter(EngineContext& engine, const CommandTable& commands);
   ~Interpreter();
 
   // The whole run. A script that fails validation ends the process at once: ProcessExit
@@ -67,15 +38,12 @@ class Interpreter {
   bool Prepare();
   void PreInitialize();
   void BuildLabelTable();
-  bool SingleInstanceCollision();
   void Initialize();
-  void RemoveResumeEntries();
   void InjectCommandLine();
 
   void LineLoop();
   void PumpMessagesIfDue();
   void RefreshBeforeLine();
-  void ApplyCacheOverride();
   void RefreshDateAndTime(std::string& date, std::string& time);
   bool Move();
   void Execute(size_t line);
@@ -103,8 +71,6 @@ class Interpreter {
 
   EngineContext& engine_;
   const CommandTable& commands_;
-  ProductBootstrap& bootstrap_;
-  InterpreterHooks hooks_;
   RunState run_;
   // Per line, resolved once: its block role and its handler.
   std::vector<LineFlow> flow_;
@@ -112,7 +78,7 @@ class Interpreter {
   uint64_t lastDateTick_ = 0;
   bool dateSet_ = false;
   // The per-line refresh reads and writes its variables in one store operation each.
-  std::string reads_[7];
+  std::string reads_[8];
   std::string writes_[4];
   std::string traceTarget_;
   bool storeSilent_ = false;

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "engine/product_bootstrap.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "script/expression_commands.h"
 #include "script/string_commands.h"
 #include "script/variable_commands.h"
 #include "support/run_trace.h"
+#include "support/run_wiring.h"
 #include "support/script_builder.h"
 
 namespace qv::script {
@@ -68,7 +68,8 @@ class InterpreterTest : public ::testing::Test {
     trace.SetTarget(values.commandLine.logFile);
     script = std::make_unique<Script>(testing::BuildScript(lines));
     EngineContext engine{machine, store, *script, trace, messages, values};
-    Interpreter interpreter(engine, table, bootstrap);
+    testing::RunWiring subsystems(engine);
+    Interpreter interpreter(engine, table);
     interpreter.Run();
     return interpreter.ExitCode();
   }
@@ -87,7 +88,6 @@ class InterpreterTest : public ::testing::Test {
   services::StartupValues values;
   std::unique_ptr<Script> script;
   CommandTable table;
-  engine::ProductBootstrapStep bootstrap;
 };
 
 ScriptLine Set(const std::string& name, const std::string& value) { return {"Set Variable", {name, value}}; }
@@ -233,7 +233,8 @@ TEST_F(InterpreterTest, ASingleInstanceSetupDoesNotRunTwice) {
     values.commandLine = services::ParseCommandLine("demo.exe");
     script = std::make_unique<Script>(sections);
     EngineContext engine{machine, store, *script, trace, messages, values};
-    Interpreter interpreter(engine, table, bootstrap);
+    testing::RunWiring subsystems(engine);
+    Interpreter interpreter(engine, table);
     interpreter.Run();
   };
   runWith();

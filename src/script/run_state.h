@@ -2,6 +2,7 @@
 // The interpreter's state for one run: where it is, the block and loop bookkeeping, and
 // the values other commands share through it.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,40 @@
 namespace qv::script {
 
 enum class LoopKind { While, Repeat };
+
+// What a command keeps from one line to the next for the run (the text file that Read
+// from Text File walks, the generator of Mathematics): made on first use, freed at the
+// run's exit stage, newest first.
+class RunObjects {
+ public:
+  template <class T>
+  T& Get() {
+    const void* key = KeyOf<T>();
+    for (auto& [k, object] : objects_)
+      if (k == key) return *static_cast<T*>(object.get());
+    auto object = std::make_shared<T>();
+    T& made = *object;
+    objects_.emplace_back(key, std::move(object));
+    return made;
+  }
+  template <class T>
+  T* Find() {
+    for (auto& [k, object] : objects_)
+      if (k == KeyOf<T>()) return static_cast<T*>(object.get());
+    return nullptr;
+  }
+  void Clear() {
+    while (!objects_.empty()) objects_.pop_back();
+  }
+
+ private:
+  template <class T>
+  static const void* KeyOf() {
+    static const char key = 0;
+    return &key;
+  }
+  std::vector<std::pair<const void*, std::shared_ptr<void>>> objects_;
+};
 
 struct RunState {
   // Lines consumed; the line being executed is nextIndex - 1.
@@ -51,6 +86,8 @@ struct RunState {
   std::string lastLanguage = "ZILCH";
   std::string appliedCacheOverride;
   std::string singleInstanceMarker;  // the marker file this run created, if any
+
+  RunObjects objects;
 };
 
 }  // namespace qv::script

@@ -21,19 +21,6 @@ std::string LocalizationKey(std::string_view name) { return "CODEGEAR$" + std::s
 
 namespace {
 
-// Localization variables are translated under their own key rather than the line's id.
-// Until translation tables exist a text is its own translation.
-std::string LocalizedVariableText(const CommandContext& c, const std::string& key, std::string text) { return text; }
-
-// The native engine keeps its uninstall log under NATIVE_LOGGING; a new value switches
-// that log, and a value it cannot use as a log path is stored as empty. The native
-// engine is not part of the run yet, so every value is kept as given.
-std::string SwitchNativeLog(CommandContext& c, const std::string& value) { return value; }
-
-// A dialog showing progress redraws it from PROGRESS and PROGRESSTEXT when a script sets
-// either; there is no dialog host yet to tell.
-void RefreshProgressDisplay(CommandContext& c) {}
-
 void AddSavedVariable(RunState& run, const std::string& name) {
   auto same = [&](const std::string& saved) { return text::EqualsNoCase(saved, name); };
   if (std::none_of(run.savedVariables.begin(), run.savedVariables.end(), same)) run.savedVariables.push_back(name);
@@ -46,7 +33,9 @@ void SetVariableCommand(CommandContext& c) {
   if (name.empty()) return;
   c.EnsureVariable(name);
   VariableStore& store = c.Store();
-  if (text::EqualsNoCase(name, "NATIVE_LOGGING") && value != store.GetVariable(name)) value = SwitchNativeLog(c, value);
+  // The uninstall log follows NATIVE_LOGGING; a value it cannot use is stored empty.
+  if (text::EqualsNoCase(name, "NATIVE_LOGGING") && value != store.GetVariable(name))
+    value = c.Slots().Changes().SwitchNativeLog(value);
   store.SetVariable(name, value, c.Origin());
   if (target.save) AddSavedVariable(c.Run(), name);
 
@@ -58,14 +47,18 @@ void SetVariableCommand(CommandContext& c) {
     int32_t seconds = 0;
     c.Run().timeoutSeconds = text::ParseInt32(store.GetVariable(name), seconds) ? seconds : 10;
   } else if (text::EqualsNoCase(name, "PROGRESS") || text::EqualsNoCase(name, "PROGRESSTEXT")) {
-    RefreshProgressDisplay(c);
+    // With no dialog host in the run there is no progress display to redraw.
+    if (c.Slots().dialogs) c.Slots().dialogs->RefreshProgress();
   }
 }
 
 void LocalizationVariableCommand(CommandContext& c) {
   const std::string name = ResultName(c.Param(1));
   if (name.empty()) return;
-  std::string value = c.Store().ExpandVariables(LocalizedVariableText(c, LocalizationKey(name), c.Param(2)));
+  // Localization variables are translated under their own key rather than the line's id.
+  std::string value = c.Param(2);
+  if (c.Slots().languages) value = c.Slots().languages->LocalizeVariable(name, value);
+  value = c.Store().ExpandVariables(value);
   c.EnsureVariable(name);
   c.Store().SetVariable(name, value, c.Origin());
 }

@@ -72,6 +72,10 @@ class VariableStore {
   void SetCommandLineProperties(std::vector<std::string> flatList);
   std::vector<std::string> CommandLineProperties() const;
 
+  // Keeps every other thread out of the store until the lock is released: the watchdog
+  // kills a worker only while it holds this, so that no worker dies inside the store.
+  std::unique_lock<std::mutex> Hold() const { return std::unique_lock<std::mutex>(lock_); }
+
   // Substitution stops following references after this many nested insertions at one
   // place, or after this many insertions in one text, so that a variable that refers to
   // itself through others cannot make it run without end.

@@ -3,12 +3,10 @@
 #include "common/pe_image.h"
 #include "common/text.h"
 #include "common/win_path.h"
-#include "engine/product_bootstrap.h"
 #include "media/seven_zip_wrap.h"
 #include "script/interpreter.h"
 #include "startup/engine_commands.h"
-#include "system/system_info.h"
-#include "system/text_file_commands.h"
+#include "startup/run_subsystems.h"
 
 namespace qv::startup {
 
@@ -220,15 +218,8 @@ void Startup::CreateDialogs() {
 
 void Startup::RunScript() {
   script::EngineContext engine{platform_, store_, *script_, trace_, messages_, values_};
-  engine::ProductBootstrapStep bootstrap;
-  script::InterpreterHooks hooks;
-  hooks.exitCleanup.push_back(system::CloseOpenTextFile);
-  hooks.systemValues = [this](const script::RunState& run, script::PredefinedValues& values) {
-    system::SystemInfo info(platform_, run.registryView);
-    values.userName = info.RegisteredOwner();
-    values.userCompany = info.RegisteredOrganization();
-  };
-  script::Interpreter interpreter(engine, EngineCommands(), bootstrap, std::move(hooks));
+  RunSubsystems subsystems(engine);
+  script::Interpreter interpreter(engine, EngineCommands());
   interpreter.Run();
   exitCode_ = interpreter.ExitCode();
   // The installation cache is finished here (hidden, compressed, saved data written)

@@ -1,88 +1,45 @@
 #include "system/find_all_files.h"
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "script/system_command_scope.h"
-#include "services/engine_messages.h"
+#include "script/waiting_commands.h"
+#include "system/file_search.h"
 
 namespace qv::system {
 namespace {
 
-constexpr std::string_view kProgressOrigin = "Find All Files Progress";
-constexpr std::string_view kWatchdogOrigin = "Find All Files Watchdog";
-// How long the waiting thread sleeps between looks at its windows and the cancel flag.
-constexpr auto kWaitSlice = std::chrono::milliseconds(10);
-
-// What the command and its worker share. The worker may outlive the command when the
-// watchdog gives it up, so it holds this with its own reference.
-struct SearchShared {
-  std::mutex lock;
-  std::condition_variable finished;
-  bool done = false;
-  std::atomic<bool> terminate{false};
-  std::vector<std::string> found;  // handed over when done
-};
-
-// The worker's side of the progress protocol: each report is a heartbeat; position -1
-// keeps the numbers and the text "$IGNORE$" keeps the text.
-void ReportProgress(script::VariableStore& store, uint64_t tick, std::string_view text, int64_t position) {
-  store.SetVariable("KORV_LastDelegateTick", std::to_string(tick), kProgressOrigin);
-  if (position != -1) {
-    store.SetVariable("KORV_thMin", "0", kProgressOrigin);
-    store.SetVariable("KORV_thMax", "100", kProgressOrigin);
-    store.SetVariable("KORV_thProgress", std::to_string(position), kProgressOrigin);
-  }
-  if (text != "$IGNORE$") store.SetVariable("KORV_thProgressText", text, kProgressOrigin);
-}
-
 // TFindAllFilesThread: the search with its progress reports and stop requests.
-class FindAllFilesThread final : public SearchObserver {
+class FindAllFilesThread final : public script::Worker, private SearchObserver {
  public:
-  FindAllFilesThread(platform::Platform& machine, platform::FileSystem& files, script::VariableStore& store,
-                     FileSearch search, std::string targetPlatform, std::shared_ptr<SearchShared> shared)
-      : machine_(machine),
-        files_(files),
-        store_(store),
-        search_(std::move(search)),
-        targetPlatform_(std::move(targetPlatform)),
-        shared_(std::move(shared)) {}
+  FindAllFilesThread(platform::Platform& machine, FileSearch search, std::string targetPlatform)
+      : machine_(machine), search_(std::move(search)), targetPlatform_(std::move(targetPlatform)) {}
 
-  void Execute() {
-    std::vector<std::string> found;
-    try {
-      // Redirection is a switch of each thread: the worker turns it off for itself.
-      platform::RegView unusedView = platform::RegView::Default;
-      script::SystemCommandScope scope(machine_, targetPlatform_, unusedView, script::ScopeSteps::kRedirectionOnly);
-      found = SearchFiles(files_, search_, this);
-    } catch (...) {
-      // A worker never takes the process down; what it found so far is lost with it.
-    }
-    std::lock_guard lock(shared_->lock);
-    shared_->found = std::move(found);
-    shared_->done = true;
-    shared_->finished.notify_all();
+  void Execute(script::WorkerContext& context) override {
+    context_ = &context;
+    // Redirection is a switch of each thread: the worker turns it off for itself.
+    platform::RegView unusedView = platform::RegView::Default;
+    script::SystemCommandScope scope(machine_, targetPlatform_, unusedView, script::ScopeSteps::kRedirectionOnly);
+    found_ = SearchFiles(machine_.Files(), search_, this);
   }
 
-  void EnteredFolder(const std::string&) override {
-    position_ = position_ == 100 ? 0 : position_ + 1;
-    ReportProgress(store_, machine_.Time().TickCount(), "$IGNORE$", position_);
-  }
-  void FoundFile(const std::string& path) override { ReportProgress(store_, machine_.Time().TickCount(), path, -1); }
-  bool StopRequested() override { return shared_->terminate; }
+  // Read by the command once the worker has ended.
+  const std::vector<std::string>& Found() const { return found_; }
 
  private:
+  void EnteredFolder(const std::string&) override {
+    position_ = position_ == 100 ? 0 : position_ + 1;
+    context_->Report("$IGNORE$", 0, 100, position_);
+  }
+  void FoundFile(const std::string& path) override { context_->Report(path, 0, 100, -1); }
+  bool StopRequested() override { return context_->StopRequested(); }
+
   platform::Platform& machine_;
-  platform::FileSystem& files_;
-  script::VariableStore& store_;
   const FileSearch search_;
   const std::string targetPlatform_;
-  std::shared_ptr<SearchShared> shared_;
+  script::WorkerContext* context_ = nullptr;
   int64_t position_ = 0;
+  std::vector<std::string> found_;
 };
 
 bool NeedsQuotes(const std::string& entry) {
@@ -92,85 +49,21 @@ bool NeedsQuotes(const std::string& entry) {
 }
 
 void FindAllFilesCommand(script::CommandContext& c) {
-  const FileSearch search{c.Normalized(1), script::IsTrue(c.Param(2)), script::IsTrue(c.Param(3))};
-  FindAllFilesOutcome outcome;
+  FileSearch search{c.Normalized(1), script::IsTrue(c.Param(2)), script::IsTrue(c.Param(3))};
+  auto worker = std::make_shared<FindAllFilesThread>(c.Machine(), std::move(search), c.Run().targetPlatform);
+  script::WorkerOutcome outcome;
   {
     script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
                                      script::ScopeSteps::kRedirectionOnly);
-    outcome =
-        RunFindAllFiles(c.Machine(), c.Machine().Files(), c.Store(), search, c.Run().targetPlatform, c.Run().silent);
+    outcome = c.Slots().Workers().Run(worker, script::worker_kind::kFindAllFiles, script::WaitOptionsOf(c));
   }
-  if (outcome.cancelled) {
-    script::VariableStore& store = c.Store();
-    if (!script::IsTrue(store.Get("ABORTEDONERROR")) && !c.Run().silent)
-      c.Machine().Ui().ShowMessageBox(0, c.Engine().messages.Text(services::msg::kSetupCancelled),
-                                      services::WindowCaption(c.Run().title, c.Run().logo),
-                                      platform::mb::kOk | platform::mb::kIconError);
-    if (script::IsTrue(store.Get("ABORTONERROR"))) {
-      // The setup is aborted: the run ends here (the install engine adds its rollback).
-      c.Run().leaveLoop = true;
-      return;
-    }
-    store.SetVariable("ABORTEDONERROR", "TRUE", "Cancel at Find-Files Time");
-  }
-  c.SetResult(c.Param(4), DelimitedText(outcome.found));
+  if (outcome.cancelled && script::EndWaitOnCancel(c, "Cancel at Find-Files Time")) return;
+  // A killed worker's list is lost with it; one that stopped by itself lists what it
+  // found up to the cancel.
+  c.SetResult(c.Param(4), outcome.killed ? std::string() : DelimitedText(worker->Found()));
 }
 
 }  // namespace
-
-FindAllFilesOutcome RunFindAllFiles(platform::Platform& machine, platform::FileSystem& files,
-                                    script::VariableStore& store, const FileSearch& search,
-                                    const std::string& targetPlatform, bool silent) {
-  auto shared = std::make_shared<SearchShared>();
-  auto worker = std::make_shared<FindAllFilesThread>(machine, files, store, search, targetPlatform, shared);
-  std::thread thread([worker] { worker->Execute(); });
-
-  FindAllFilesOutcome outcome;
-  uint64_t watchdogDue = 0;  // 0: the watchdog is not running
-  auto isDone = [&shared] { return shared->done; };
-  for (;;) {
-    {
-      std::unique_lock lock(shared->lock);
-      if (silent) {
-        shared->finished.wait(lock, isDone);
-        break;
-      }
-      if (shared->finished.wait_for(lock, kWaitSlice, isDone)) break;
-    }
-    machine.Ui().ProcessMessages();
-    const uint64_t now = machine.Time().TickCount();
-    if (!outcome.cancelled && script::IsTrue(store.Get("KORV_IsCancelled"))) {
-      outcome.cancelled = true;
-      store.SetVariable("KORV_LastActiveTick", store.Get("KORV_LastDelegateTick"), kWatchdogOrigin);
-      shared->terminate = true;
-      watchdogDue = now + kFindFilesWatchdogMs;
-    }
-    if (watchdogDue && now >= watchdogDue) {
-      const std::string lastReport = store.Get("KORV_LastDelegateTick");
-      if (store.Get("KORV_LastActiveTick") == lastReport) {
-        // No report for a whole interval after the cancel: the worker is given up. It
-        // keeps its shared state and ends on its own when its system call returns.
-        outcome.givenUp = true;
-        break;
-      }
-      store.SetVariable("KORV_LastActiveTick", lastReport, kWatchdogOrigin);
-      watchdogDue = now + kFindFilesWatchdogMs;
-    }
-  }
-  if (outcome.givenUp) {
-    thread.detach();
-    outcome.waitForGivenUpWorker = [shared] {
-      std::unique_lock lock(shared->lock);
-      shared->finished.wait(lock, [&shared] { return shared->done; });
-    };
-    return outcome;
-  }
-  thread.join();
-  // A cancel that came as the worker ended (or, silent, while it ran) counts as well.
-  if (script::IsTrue(store.Get("KORV_IsCancelled"))) outcome.cancelled = true;
-  outcome.found = std::move(shared->found);
-  return outcome;
-}
 
 std::string DelimitedText(const std::vector<std::string>& entries) {
   if (entries.size() == 1 && entries[0].empty()) return "\"\"";

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <chrono>
 #include <thread>
 
 #include "support/command_fixture.h"
@@ -125,93 +123,51 @@ TEST(DelimitedTextTest, QuotesWhatWouldBreakTheList) {
   for (const auto& c : cases) EXPECT_EQ(DelimitedText(c.entries), c.expected) << c.expected;
 }
 
-// A file system whose search of one folder does not come back until the test lets it.
-class StuckFiles final : public platform::sim::SimFileSystem {
- public:
-  using SimFileSystem::SimFileSystem;
-
-  platform::ErrorCode FindFiles(const std::string& pattern, std::vector<platform::DirEntry>& entries) override {
-    if (pattern.find("\\Stuck\\") != std::string::npos) {
-      std::unique_lock lock(mutex_);
-      stuck_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return released_; });
-    }
-    return SimFileSystem::FindFiles(pattern, entries);
-  }
-
-  void WaitUntilStuck() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return stuck_; });
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool stuck_ = false;
-  bool released_ = false;
-};
-
-class FindAllFilesWatchdogTest : public ::testing::Test {
+class FindAllFilesCancelTest : public FindAllFilesTest {
  protected:
-  FindAllFilesWatchdogTest() : files(stuckRoot.Path(), nullptr) {
-    files.CreateFolderTree("C:\\Tree\\A");
-    files.CreateFolderTree("C:\\Tree\\Stuck");
-    files.WriteWholeFile("C:\\Tree\\A\\first.txt", "x");
-    f.Machine().SimSys().SimTime().Freeze();
+  FindAllFilesCancelTest() {
+    Files().CreateFolderTree("C:\\Tree\\A");
+    Files().CreateFolderTree("C:\\Tree\\Stuck");
+    Files().WriteWholeFile("C:\\Tree\\A\\first.txt", "x");
+    Files().WriteWholeFile("C:\\Tree\\Stuck\\never.txt", "x");
+    f.Machine().SimSys().SimTime().Freeze(1);
     f.store.Set("KORV_IsCancelled", "FALSE");
-    f.store.Set("KORV_LastActiveTick", "never");
+    f.store.Set("ABORTONERROR", "FALSE");
+    f.store.Set("ABORTEDONERROR", "FALSE");
   }
-
-  // Runs the search with a cancel once the worker is stuck; the clock moves a second at
-  // a time until the wait is over.
-  FindAllFilesOutcome RunAndCancel(bool releaseAfterCancel) {
-    std::atomic<bool> over{false};
-    std::thread user([&] {
-      files.WaitUntilStuck();
-      f.store.SetVariable("KORV_IsCancelled", "TRUE", "test");
-      // The waiting loop has seen the cancel once it copied the last report's tick.
-      while (f.store.Get("KORV_LastActiveTick") == "never") std::this_thread::yield();
-      if (releaseAfterCancel) files.Release();
-      while (!over) {
-        f.Machine().SimSys().SimTime().Advance(1000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    });
-    FindAllFilesOutcome outcome =
-        RunFindAllFiles(f.Machine(), files, f.store, {"C:\\Tree\\*.*", true, true}, "Win32", false);
-    over = true;
-    user.join();
-    return outcome;
+  void PostCancel() {
+    f.Machine().SimUi().Post([this] { f.store.SetVariable("KORV_IsCancelled", "TRUE", "test"); });
   }
-
-  testing::CommandFixture f;
-  platform::sim::testing::TempRoot stuckRoot;
-  StuckFiles files;
 };
 
-TEST_F(FindAllFilesWatchdogTest, AWorkerThatStopsByItselfKeepsWhatItFound) {
-  FindAllFilesOutcome outcome = RunAndCancel(true);
-  EXPECT_TRUE(outcome.cancelled);
-  EXPECT_FALSE(outcome.givenUp);
-  // The folder it was in when the cancel came is listed; nothing after it.
-  EXPECT_EQ(outcome.found, (std::vector<std::string>{"C:\\Tree\\A\\first.txt", "C:\\Tree\\A", "C:\\Tree\\Stuck"}));
-  EXPECT_GT(f.Machine().SimUi().MessagePumps(), 0u);
+TEST_F(FindAllFilesCancelTest, AWorkerThatStopsByItselfKeepsWhatItFound) {
+  PostCancel();
+  Find("C:\\Tree\\*.*", "TRUE", "TRUE");
+  EXPECT_EQ(f.store.Get("ABORTEDONERROR"), "TRUE");
+  // Whatever it found before it saw the stop request: a beginning of the whole list.
+  const std::string whole = "C:\\Tree\\A\\first.txt|C:\\Tree\\A|C:\\Tree\\Stuck\\never.txt|C:\\Tree\\Stuck";
+  EXPECT_EQ(whole.substr(0, f.store.Get("FOUND").size()), f.store.Get("FOUND"));
 }
 
-TEST_F(FindAllFilesWatchdogTest, AWorkerThatHangsAfterACancelIsGivenUp) {
-  FindAllFilesOutcome outcome = RunAndCancel(false);
-  EXPECT_TRUE(outcome.cancelled);
-  EXPECT_TRUE(outcome.givenUp);
-  EXPECT_TRUE(outcome.found.empty());
-  // Let the given-up worker end before the machine goes.
-  files.Release();
-  outcome.waitForGivenUpWorker();
+TEST_F(FindAllFilesCancelTest, AWorkerHungInASearchIsKilledAboutFiveSecondsAfterTheCancel) {
+  // Listing this folder never comes back, as on a share that stopped answering.
+  f.Machine().Faults().Add(platform::sim::FaultRule::Hang(platform::sim::Op(platform::sim::FaultOp::Query),
+                                                          "C:\\Tree\\Stuck\\*"));
+  std::thread user([this] {
+    while (f.Machine().SimThreading().Hung() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PostCancel();
+  });
+  const uint64_t start = f.Machine().SimSys().SimTime().NowMs();
+  f.store.Set("FOUND", "before");
+  Find("C:\\Tree\\*.*", "TRUE", "TRUE");
+  user.join();
+  const uint64_t waited = f.Machine().SimSys().SimTime().NowMs() - start;
+  EXPECT_GE(waited, 5000u);
+  EXPECT_LT(waited, 5600u);
+  EXPECT_EQ(f.store.Get("ABORTEDONERROR"), "TRUE");
+  // The killed worker's list is lost with it.
+  EXPECT_EQ(f.store.Get("FOUND"), "");
+  EXPECT_EQ(f.Machine().SimUi().Log().at(0).text, "Setup cancelled");
 }
 
 }  // namespace

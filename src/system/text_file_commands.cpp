@@ -63,8 +63,8 @@ class LineReader {
   bool ended_ = false;
 };
 
-// The one text file kept open between reads: the file system it is on and the path it
-// was opened under.
+// The one text file kept open between reads, for the run: the file system it is on and
+// the path it was opened under. Only the interpreter's thread reads text files.
 struct OpenTextFile {
   platform::FileSystem* files = nullptr;
   std::string path;
@@ -80,11 +80,6 @@ struct OpenTextFile {
   }
 };
 
-// Only the interpreter's thread reads text files; the lock keeps the exit stage safe
-// whatever thread calls it.
-std::mutex openFileLock;
-OpenTextFile openFile;
-
 void ReadFromTextFileCommand(script::CommandContext& c) {
   std::string path = c.Normalized(1);
   const bool readAll = path.starts_with(kReadAllPrefix);
@@ -97,7 +92,7 @@ void ReadFromTextFileCommand(script::CommandContext& c) {
   script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
                                    script::ScopeSteps::kRedirectionOnly);
   platform::FileSystem& files = c.Machine().Files();
-  std::lock_guard lock(openFileLock);
+  OpenTextFile& openFile = c.Run().objects.Get<OpenTextFile>();
   if (!openFile.Is(files, path)) {
     openFile.Close();
     platform::ErrorCode error = platform::kSuccess;
@@ -137,10 +132,7 @@ void WriteToTextFileCommand(script::CommandContext& c) {
   script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
                                    script::ScopeSteps::kRedirectionOnly);
   platform::FileSystem& files = c.Machine().Files();
-  {
-    std::lock_guard lock(openFileLock);
-    if (openFile.Is(files, path)) openFile.Close();
-  }
+  if (OpenTextFile* open = c.Run().objects.Find<OpenTextFile>(); open && open->Is(files, path)) open->Close();
   std::string bytes;
   platform::ErrorCode error = files.ReadWholeFile(path, bytes);
   // A file that is there but cannot be read now (locked, a read fault) would be replaced
@@ -160,11 +152,6 @@ void WriteToTextFileCommand(script::CommandContext& c) {
 void RegisterTextFileCommands(script::CommandTable& table) {
   table.Add("Read from Text File", ReadFromTextFileCommand);
   table.Add("Write to Text File", WriteToTextFileCommand);
-}
-
-void CloseOpenTextFile() {
-  std::lock_guard lock(openFileLock);
-  openFile.Close();
 }
 
 }  // namespace qv::system

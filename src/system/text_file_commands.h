@@ -8,8 +8,4 @@ namespace qv::system {
 
 void RegisterTextFileCommands(script::CommandTable& table);
 
-// Closes the text file that "Read from Text File" keeps open between commands, if one
-// is open. The interpreter's exit stage calls it; the next read opens the file anew.
-void CloseOpenTextFile();
-
 }  // namespace qv::system

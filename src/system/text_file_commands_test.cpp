@@ -13,11 +13,9 @@ using platform::sim::FaultRule;
 class TextFileCommandsTest : public ::testing::Test {
  protected:
   TextFileCommandsTest() {
-    CloseOpenTextFile();
     RegisterTextFileCommands(f.table);
     f.Machine().Files().CreateFolderTree("C:\\Data");
   }
-  ~TextFileCommandsTest() override { CloseOpenTextFile(); }
 
   void Put(const std::string& path, const std::string& bytes) {
     ASSERT_EQ(f.Machine().Files().WriteWholeFile(path, bytes), platform::kSuccess);
@@ -158,7 +156,7 @@ TEST_F(TextFileCommandsTest, TheExitStageClosesTheOpenFile) {
   Read("C:\\Data\\list.txt");
   // Open for reading, the file cannot be replaced.
   EXPECT_NE(f.Machine().Files().WriteWholeFile("C:\\Data\\list.txt", "x"), platform::kSuccess);
-  CloseOpenTextFile();
+  f.run.objects.Clear();  // the exit stage
   EXPECT_EQ(f.Machine().Files().WriteWholeFile("C:\\Data\\list.txt", "new\r\n"), platform::kSuccess);
   EXPECT_EQ(Read("C:\\Data\\list.txt").first, "new");
 }

@@ -25,6 +25,7 @@
 #include "services/engine_messages.h"
 #include "services/startup_values.h"
 #include "services/trace_log.h"
+#include "support/run_wiring.h"
 #include "support/sim_setup.h"
 
 namespace qv::testing {
@@ -124,6 +125,7 @@ class CommandFixture {
   services::TraceLog trace;
   services::StartupValues startupValues;
   script::EngineContext engine;
+  RunWiring subsystems{engine};
   script::RunState run;
   script::CommandTable table;
 };

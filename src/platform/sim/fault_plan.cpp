@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "platform/sim/sim_threads.h"
 
 namespace qv::platform::sim {
 namespace {
@@ -71,6 +72,12 @@ FaultRule FaultRule::DiskFull(std::string pattern, uint64_t bytesLeft) {
   return On(FaultOp::Write, std::move(pattern), kErrorDiskFull).AfterBytes(bytesLeft);
 }
 
+FaultRule FaultRule::Hang(FaultOps ops, std::string pattern) {
+  FaultRule r = On(ops, std::move(pattern), kSuccess);
+  r.hang = true;
+  return r;
+}
+
 int FaultPlan::Add(FaultRule rule) {
   if (rule.ops & kRegistryOps) rule.pattern = ShortRootNames(std::move(rule.pattern));
   std::lock_guard lock(mutex_);
@@ -104,19 +111,28 @@ bool FaultPlan::Fires(Entry& e) {
 }
 
 ErrorCode FaultPlan::Check(std::span<const FaultProbe> probes) {
-  std::lock_guard lock(mutex_);
-  for (auto& e : rules_) {
-    // Size limits belong to writes, which CheckWrite handles.
-    if (e.rule.afterBytes) continue;
-    bool matches = std::any_of(probes.begin(), probes.end(), [&](const FaultProbe& p) {
-      return (e.rule.ops & Op(p.op)) && WildcardMatch(e.rule.pattern, p.subject);
-    });
-    if (matches && Fires(e)) return e.rule.error;
+  StopIfTerminated();
+  bool hang = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& e : rules_) {
+      // Size limits belong to writes, which CheckWrite handles.
+      if (e.rule.afterBytes) continue;
+      bool matches = std::any_of(probes.begin(), probes.end(), [&](const FaultProbe& p) {
+        return (e.rule.ops & Op(p.op)) && WildcardMatch(e.rule.pattern, p.subject);
+      });
+      if (!matches || !Fires(e)) continue;
+      if (!e.rule.hang) return e.rule.error;
+      hang = true;
+      break;
+    }
   }
+  if (hang) HangUntilTerminated();
   return kSuccess;
 }
 
 ErrorCode FaultPlan::CheckWrite(std::span<const std::string> subjects, size_t count, size_t& allowed) {
+  StopIfTerminated();
   allowed = count;
   std::lock_guard lock(mutex_);
   for (auto& e : rules_) {

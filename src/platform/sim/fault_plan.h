@@ -54,6 +54,8 @@ struct FaultRule {
   // Writes only: the bytes that all matching writes together still put on the disk
   // before the error (the space left on a disk that fills up).
   std::optional<uint64_t> afterBytes;
+  // The operation never returns: it blocks its thread until the thread is terminated.
+  bool hang = false;
 
   static FaultRule On(FaultOps ops, std::string pattern, ErrorCode error);
   static FaultRule On(FaultOp op, std::string pattern, ErrorCode error) { return On(Op(op), std::move(pattern), error); }
@@ -63,6 +65,9 @@ struct FaultRule {
   static FaultRule AccessDenied(std::string pattern);
   // The disk holding what matches is full after `bytesLeft` more bytes.
   static FaultRule DiskFull(std::string pattern, uint64_t bytesLeft = 0);
+  // A call that never comes back (a network share that stopped answering): the worker
+  // that makes it hangs until the watchdog terminates it.
+  static FaultRule Hang(FaultOps ops, std::string pattern);
 
   FaultRule& Times(int n) { times = n; return *this; }
   FaultRule& Skip(int n) { skip = n; return *this; }
@@ -85,7 +90,8 @@ class FaultPlan {
   int Fired(int id) const;
 
   // The error of the first rule that matches one of the probes (each operation asks once,
-  // so a rule fires at most once per operation), or kSuccess.
+  // so a rule fires at most once per operation), or kSuccess. A hang rule does not return
+  // (see HangUntilTerminated), and a terminated thread is unwound here.
   ErrorCode Check(std::span<const FaultProbe> probes);
   ErrorCode Check(std::initializer_list<FaultProbe> probes) { return Check(std::span(probes.begin(), probes.size())); }
   ErrorCode Check(FaultOp op, std::string_view subject) { return Check({{op, subject}}); }

@@ -78,7 +78,9 @@ uint64_t SimClock::NowLocked() const {
 
 uint64_t SimClock::NowMs() const {
   std::lock_guard lock(mutex_);
-  return NowLocked();
+  uint64_t now = NowLocked();
+  if (frozen_) base_ += step_;
+  return now;
 }
 
 void SimClock::Set(uint64_t uptimeMs) {
@@ -96,10 +98,11 @@ void SimClock::Advance(uint64_t ms) {
   since_ = Steady::now();
 }
 
-void SimClock::Freeze() {
+void SimClock::Freeze(uint64_t stepPerReadMs) {
   std::lock_guard lock(mutex_);
   base_ = NowLocked();
   frozen_ = true;
+  step_ = stepPerReadMs;
 }
 
 void SimClock::Run() {
@@ -107,6 +110,7 @@ void SimClock::Run() {
   if (!frozen_) return;
   since_ = Steady::now();
   frozen_ = false;
+  step_ = 0;
 }
 
 bool SimClock::Frozen() const {

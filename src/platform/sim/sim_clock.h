@@ -35,7 +35,10 @@ class SimClock {
   // Another uptime; the wall clock keeps its time of day.
   void Set(uint64_t uptimeMs);
   void Advance(uint64_t ms);
-  void Freeze();
+  // With a step, every read of a frozen clock moves it on by that many milliseconds:
+  // two readings are never equal, as on a machine where time passes between them, yet
+  // nothing moves while nobody looks.
+  void Freeze(uint64_t stepPerReadMs = 0);
   void Run();
   bool Frozen() const;
 
@@ -48,9 +51,10 @@ class SimClock {
   uint64_t NowLocked() const;
   int64_t WallLocked() const;
   mutable std::mutex mutex_;
-  uint64_t base_;           // uptime at `since_`
+  mutable uint64_t base_;   // uptime at `since_`
   Steady::time_point since_;
   bool frozen_ = false;
+  uint64_t step_ = 0;
   int64_t wallBaseMs_ = 0;   // wall time (ms since 1601, local) at uptime `wallSetAt_`
   uint64_t wallSetAt_ = 0;
 };

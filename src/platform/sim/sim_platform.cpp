@@ -12,7 +12,9 @@ SimPlatform::SimPlatform(const std::string& hostRoot, OsProfile profile)
     : files_(hostRoot, &faults_),
       registry_(&faults_),
       system_(profile, files_),
-      installer_(files_.HostRoot() + "/installer.txt") {
+      ui_(&system_.SimTime()),
+      installer_(files_.HostRoot() + "/installer.txt"),
+      threads_(&ui_) {
   files_.SetRules(FileSystemRulesOf(profile));
   registry_.SetRules(RegistryRulesOf(profile));
   SeedFolders(files_, profile);

@@ -18,6 +18,7 @@
 #include "platform/sim/sim_installer.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_system.h"
+#include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_user_interface.h"
 
 namespace qv::platform::sim {
@@ -38,6 +39,7 @@ class SimPlatform : public Platform {
   Environment& Env() override { return system_; }
   SelfProcess& Self() override { return system_; }
   UserInterface& Ui() override { return ui_; }
+  Threads& Threading() override { return threads_; }
   Installer& Msi() override { return installer_; }
   // The in-process archive code on this file system when the library file exists.
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
@@ -47,6 +49,7 @@ class SimPlatform : public Platform {
   SimRegistry& SimReg() { return registry_; }
   SimSystem& SimSys() { return system_; }
   SimUserInterface& SimUi() { return ui_; }
+  SimThreads& SimThreading() { return threads_; }
   SimInstaller& SimMsi() { return installer_; }
   FaultPlan& Faults() { return faults_; }
 
@@ -64,6 +67,8 @@ class SimPlatform : public Platform {
   SimSystem system_;
   SimUserInterface ui_;
   SimInstaller installer_;
+  // Last, so that its threads end before the rest of the machine goes.
+  SimThreads threads_;
 };
 
 }  // namespace qv::platform::sim

@@ -1,8 +1,10 @@
 #include "platform/sim/sim_user_interface.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "common/text.h"
+#include "platform/threads.h"
 
 namespace qv::platform::sim {
 namespace {
@@ -12,6 +14,8 @@ constexpr uint32_t kDefaultButtonMask = 0xF00;
 constexpr uint32_t kCancelTryContinue = 0x6;
 constexpr int kIdTryAgain = 10;
 constexpr int kIdContinue = 11;
+// How long a wait lets real time pass before it takes the main thread to be idle.
+constexpr auto kIdleSlice = std::chrono::milliseconds(30);
 
 }  // namespace
 
@@ -66,8 +70,103 @@ int SimUserInterface::ShowMessageBox(WindowHandle owner, const std::string& text
 }
 
 void SimUserInterface::ProcessMessages() {
+  {
+    std::lock_guard lock(mutex_);
+    ++pumps_;
+  }
+  HandlePending();
+}
+
+uint64_t SimUserInterface::Now() const { return clock_ ? clock_->NowMs() : 0; }
+
+bool SimUserInterface::HandlePending() {
+  bool handled = false;
+  for (;;) {
+    std::function<void()> action;
+    {
+      std::lock_guard lock(mutex_);
+      if (!posted_.empty()) {
+        action = std::move(posted_.front());
+        posted_.pop_front();
+      } else if (clock_ && !timers_.empty()) {
+        // The earliest timer that is due; each fires at most once per look.
+        const uint64_t now = Now();
+        auto due = std::min_element(timers_.begin(), timers_.end(),
+                                    [](const auto& a, const auto& b) { return a.second.due < b.second.due; });
+        if (due->second.due <= now) {
+          due->second.due = now + due->second.interval;
+          action = due->second.tick;
+        }
+      }
+    }
+    if (!action) return handled;
+    action();
+    handled = true;
+  }
+}
+
+void SimUserInterface::WaitMessage(Thread* thread) {
+  {
+    std::lock_guard lock(mutex_);
+    ++waits_;
+  }
+  for (;;) {
+    if (HandlePending()) return;
+    {
+      std::unique_lock lock(mutex_);
+      if (woken_) {
+        woken_ = false;
+        return;
+      }
+    }
+    if (thread && thread->Ended()) return;
+    std::unique_lock lock(mutex_);
+    bool arrived = changed_.wait_for(lock, kIdleSlice, [this] { return woken_ || !posted_.empty(); });
+    if (arrived || (thread && thread->Ended())) continue;
+    // Nothing happened for a moment: on a frozen clock nothing ever will until the clock
+    // moves, so it moves to the next timer.
+    if (clock_ && clock_->Frozen() && !timers_.empty()) {
+      uint64_t next = UINT64_MAX;
+      for (const auto& [id, t] : timers_) next = std::min(next, t.due);
+      const uint64_t now = clock_->NowMs();
+      if (next > now) clock_->Advance(next - now);
+    }
+  }
+}
+
+void SimUserInterface::Wake() {
   std::lock_guard lock(mutex_);
-  ++pumps_;
+  woken_ = true;
+  changed_.notify_all();
+}
+
+TimerId SimUserInterface::StartTimer(uint32_t intervalMs, std::function<void()> tick) {
+  std::lock_guard lock(mutex_);
+  TimerId id = nextTimer_++;
+  timers_[id] = {intervalMs, (clock_ ? clock_->NowMs() : 0) + intervalMs, std::move(tick)};
+  if (!clock_) timers_[id].due = UINT64_MAX;
+  return id;
+}
+
+void SimUserInterface::StopTimer(TimerId id) {
+  std::lock_guard lock(mutex_);
+  timers_.erase(id);
+}
+
+void SimUserInterface::Post(std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  posted_.push_back(std::move(action));
+  changed_.notify_all();
+}
+
+uint64_t SimUserInterface::MessageWaits() const {
+  std::lock_guard lock(mutex_);
+  return waits_;
+}
+
+size_t SimUserInterface::ActiveTimers() const {
+  std::lock_guard lock(mutex_);
+  return timers_.size();
 }
 
 uint64_t SimUserInterface::MessagePumps() const {

@@ -6,14 +6,18 @@
 //
 // Message boxes are the first kind; wizard dialogs and prompts will take their answers
 // from the same script (TakeAnswer, Record).
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/sim/sim_clock.h"
 #include "platform/user_interface.h"
 
 namespace qv::platform::sim {
@@ -48,14 +52,32 @@ std::vector<int> MessageBoxButtons(uint32_t style);
 // the first.
 int DefaultMessageBoxButton(uint32_t style);
 
+// The main thread's message loop runs on the machine's clock: timers fall due on its
+// uptime, and what a test posts (the user's clicks) runs at the next message handling.
+// When the clock is frozen and the main thread has nothing left to do but wait, the wait
+// moves the clock on to the next timer, so a five-second watchdog takes milliseconds.
 class SimUserInterface : public UserInterface {
  public:
+  explicit SimUserInterface(SimClock* clock = nullptr) : clock_(clock) {}
+
   int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                      uint32_t style) override;
-  // A headless user sends no messages; the calls are counted, so a test sees that a
-  // waiting loop keeps the windows answering.
+  // Runs what was posted and the timers that are due; the calls are counted, so a test
+  // sees that a waiting loop keeps the windows answering.
   void ProcessMessages() override;
   uint64_t MessagePumps() const;
+  // Returns once something was handled (a posted action, a timer, a wake) or `thread`
+  // has ended. A frozen clock is moved to the next timer when nothing else happens
+  // within a moment of real time.
+  void WaitMessage(Thread* thread) override;
+  void Wake() override;
+  // Timers of a machine without a clock never fall due.
+  TimerId StartTimer(uint32_t intervalMs, std::function<void()> tick) override;
+  void StopTimer(TimerId id) override;
+  // The user's doing, run on the main thread at its next message handling.
+  void Post(std::function<void()> action);
+  uint64_t MessageWaits() const;
+  size_t ActiveTimers() const;
 
   void Answer(UiAnswer answer);
   void AnswerMessageBox(int code, std::string match = {});
@@ -71,10 +93,26 @@ class SimUserInterface : public UserInterface {
  private:
   std::optional<UiAnswer> TakeLocked(UiKind kind, std::string_view text, std::string_view caption);
 
+  struct Timer {
+    uint32_t interval;
+    uint64_t due;
+    std::function<void()> tick;
+  };
+  // Runs the posted actions and the due timers outside the lock; true when anything ran.
+  bool HandlePending();
+  uint64_t Now() const;
+
+  SimClock* clock_;
   mutable std::mutex mutex_;
+  std::condition_variable changed_;
   std::deque<UiAnswer> answers_;
   std::vector<UiRecord> log_;
   uint64_t pumps_ = 0;
+  uint64_t waits_ = 0;
+  bool woken_ = false;
+  std::deque<std::function<void()>> posted_;
+  std::map<TimerId, Timer> timers_;
+  TimerId nextTimer_ = 1;
 };
 
 }  // namespace qv::platform::sim

@@ -6,6 +6,7 @@
 #include "platform/win32/win32_installer.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_system.h"
+#include "platform/win32/win32_threads.h"
 #include "platform/win32/win32_user_interface.h"
 
 namespace qv::platform::win32 {
@@ -26,6 +27,7 @@ class Win32Platform final : public Platform {
   Environment& Env() override { return system_; }
   SelfProcess& Self() override { return system_; }
   UserInterface& Ui() override { return ui_; }
+  Threads& Threading() override { return threads_; }
   Installer& Msi() override { return installer_; }
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
@@ -35,6 +37,7 @@ class Win32Platform final : public Platform {
   Win32Registry registry_;
   Win32System system_;
   Win32UserInterface ui_;
+  Win32Threads threads_;
   Win32Installer installer_;
 };
 

@@ -1,0 +1,16 @@
+#pragma once
+// The change handlers and the native engine, as the variable commands see them.
+#include <string>
+
+namespace qv::script {
+
+class ChangeEngine {
+ public:
+  virtual ~ChangeEngine() = default;
+  // NATIVE_LOGGING gets a new value: the uninstall log follows it. Returns the value to
+  // store: "FALSE" (logging off) and empty (the cache folder's log) as given, a usable
+  // log base path as given, anything else empty.
+  virtual std::string SwitchNativeLog(const std::string& value) = 0;
+};
+
+}  // namespace qv::script

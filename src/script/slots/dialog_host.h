@@ -1,0 +1,24 @@
+#pragma once
+// The wizard's dialogs, as the interpreter and the commands see them.
+#include <cstdint>
+
+namespace qv::script {
+
+class DialogHost {
+ public:
+  virtual ~DialogHost() = default;
+  // The window that owns the engine's message boxes: the dialog on show, else none (0).
+  virtual uintptr_t ActiveWindow() = 0;
+  // The dialog on show redraws its progress from PROGRESS and PROGRESSTEXT.
+  virtual void RefreshProgress() = 0;
+  // Before every line: a dialog shown without a modal loop follows PROGRESS and
+  // PROGRESSTEXT when they changed since the last line.
+  virtual void BeforeLine() = 0;
+  // While a command waits for a worker, the dialog on show displays the worker's
+  // progress (the KORV_ variables) instead of PROGRESS.
+  virtual void SetWorkerBusy(bool busy) = 0;
+  // The exit stage: the dialog windows go.
+  virtual void FreeDialogs() = 0;
+};
+
+}  // namespace qv::script

@@ -1,0 +1,23 @@
+#include "startup/run_subsystems.h"
+
+namespace qv::startup {
+
+RunSubsystems::RunSubsystems(script::EngineContext& engine)
+    : product(engine),
+      workers(engine.platform, engine.store),
+      languages(engine.platform.Files(), engine.script, engine.messages, engine.startup.supportFolder,
+                services::LanguageName(engine.platform.Loc().UserDefaultLanguage())),
+      facts(engine.platform),
+      changes(engine.platform.Files()),
+      engine_(engine) {
+  script::RunSlots& slots = engine.slots;
+  slots.product = &product;
+  slots.workers = &workers;
+  slots.languages = &languages;
+  slots.system = &facts;
+  slots.changes = &changes;
+}
+
+RunSubsystems::~RunSubsystems() { engine_.slots = {}; }
+
+}  // namespace qv::startup

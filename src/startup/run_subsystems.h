@@ -1,0 +1,32 @@
+#pragma once
+// The subsystems of a run, made together and plugged into the engine context's slots:
+// the one place that decides which implementation serves each slot.
+#include "engine/native_changes.h"
+#include "engine/product_bootstrap.h"
+#include "script/engine_context.h"
+#include "startup/script_languages.h"
+#include "system/machine_facts.h"
+#include "ui/worker_supervisor.h"
+
+namespace qv::startup {
+
+class RunSubsystems {
+ public:
+  // Fills the slots of `engine`, which must outlive this object.
+  explicit RunSubsystems(script::EngineContext& engine);
+  // Empties the slots again.
+  ~RunSubsystems();
+  RunSubsystems(const RunSubsystems&) = delete;
+  RunSubsystems& operator=(const RunSubsystems&) = delete;
+
+  engine::ProductBootstrap product;
+  ui::WorkerSupervisor workers;
+  ScriptLanguages languages;
+  system::MachineFacts facts;
+  engine::NativeChanges changes;
+
+ private:
+  script::EngineContext& engine_;
+};
+
+}  // namespace qv::startup
