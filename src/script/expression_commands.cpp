@@ -102,8 +102,16 @@ void EvaluateExpressionCommand(CommandContext& c) {
 }  // namespace
 
 void RegisterExpressionCommands(CommandTable& table) {
-  table.Add("Evaluate Expression", EvaluateExpressionCommand);
-  table.Add("Mathematics", MathematicsCommand);
+  using namespace param;
+  static const CommandSpec kCommands[] = {
+      {.name = "Evaluate Expression",
+       .parameters = {Text("expression"), Result("result")},
+       .handler = EvaluateExpressionCommand},
+      {.name = "Mathematics",
+       .parameters = {Text("operand A"), Text("operand B"), Number("operation"), Result("result")},
+       .handler = MathematicsCommand},
+  };
+  table.Add(kCommands);
 }
 
 }  // namespace qv::script

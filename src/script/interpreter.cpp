@@ -12,55 +12,7 @@
 
 namespace qv::script {
 
-// The block role of a line, resolved once from its command name.
-enum class LineFlow : uint8_t {
-  None,        // a command with a handler, or nothing to do
-  Invisible,   // switched off, or "Ignore": no scan sees it
-  If,
-  ElseIf,
-  Else,
-  End,
-  While,
-  Wend,
-  Repeat,
-  Until,
-  Break,
-  Continue,
-  Label,
-  GoTo,
-  WizardLoop,
-  DisplayDialog,
-  Terminate,
-  TerminateWithExitCode,
-  Plugin,
-};
-
 namespace {
-
-LineFlow FlowOf(const std::string& name) {
-  static const std::pair<const char*, LineFlow> kFlows[] = {
-      {"If", LineFlow::If},
-      {"Else If", LineFlow::ElseIf},
-      {"Else", LineFlow::Else},
-      {"End", LineFlow::End},
-      {"While", LineFlow::While},
-      {"Wend", LineFlow::Wend},
-      {"Repeat", LineFlow::Repeat},
-      {"Until", LineFlow::Until},
-      {"Break", LineFlow::Break},
-      {"Continue", LineFlow::Continue},
-      {"Label", LineFlow::Label},
-      {"GoTo Label", LineFlow::GoTo},
-      {"Wizard Loop", LineFlow::WizardLoop},
-      {"Display Dialog", LineFlow::DisplayDialog},
-      {"Terminate Install", LineFlow::Terminate},
-      {"Terminate with Exit Code", LineFlow::TerminateWithExitCode},
-      {"Ignore", LineFlow::Invisible},
-  };
-  for (const auto& [n, f] : kFlows)
-    if (name == n) return f;
-  return LineFlow::None;
-}
 
 // Loop jumps process window messages after this many lines scanned.
 constexpr size_t kScanPumpLines = 313;
@@ -92,12 +44,21 @@ Interpreter::Interpreter(EngineContext& engine, const CommandTable& commands) : 
   const auto& plugins = script.Sections().pluginCommands;
   flow_.resize(script.LineCount());
   handlers_.resize(script.LineCount());
+  unsupported_.resize(script.LineCount());
   for (size_t i = 0; i < script.LineCount(); ++i) {
     const std::string& name = script.CommandName(i);
     bool plugin = std::any_of(plugins.begin(), plugins.end(),
                               [&](const std::string& p) { return text::EqualsNoCase(p, name); });
-    flow_[i] = script.IsSwitchedOff(i) ? LineFlow::Invisible : plugin ? LineFlow::Plugin : FlowOf(name);
-    handlers_[i] = commands_.Find(name);
+    const CommandSpec* spec = commands_.Find(name);
+    flow_[i] = script.IsSwitchedOff(i) ? LineFlow::Invisible
+               : plugin                 ? LineFlow::Plugin
+               : spec                   ? spec->flow
+                                        : LineFlow::None;
+    handlers_[i] = spec ? spec->handler : nullptr;
+    // A command of the language this engine cannot carry out yet stops the run when it
+    // is reached, rather than pretending it did its work; a name the language does not
+    // know does nothing.
+    unsupported_[i] = spec && !spec->handler && (spec->flow == LineFlow::None || spec->flow == LineFlow::DisplayDialog);
   }
 }
 
@@ -122,7 +83,7 @@ bool Interpreter::Prepare() {
   trace.TraceLine("    </Variables>");
 
   trace.TraceLine("    <CompileScript>");
-  ValidationResult validation = ValidateScript(engine_.script, store, true);
+  ValidationResult validation = ValidateScript(engine_.script, store, commands_, true);
   if (!validation.Ok()) throw ProcessExit(kValidationExitCode);
   run_.executedLineFlags = std::move(validation.executedLineFlags);
   trace.TraceLine("    </CompileScript>");
@@ -226,6 +187,9 @@ void Interpreter::LineLoop() {
       throw;
     } catch (const std::exception& error) {
       ReportRuntimeError(line == SIZE_MAX ? run_.nextIndex - 1 : line, error.what());
+      // A run that stopped on an error must not look like a success to whoever started
+      // it (a deployment system sees only the exit code of a silent run).
+      if (!run_.exitCodeSet) run_.exitCode = kRuntimeErrorExitCode;
       ExitCleanup();
       return;
     }
@@ -477,6 +441,7 @@ void Interpreter::Execute(size_t line) {
     case LineFlow::TerminateWithExitCode: {
       int32_t code = 0;
       run_.exitCode = text::ParseInt32(context.Expanded(1), code) ? code : 0;
+      run_.exitCodeSet = true;
       run_.leaveLoop = true;
       return;
     }
@@ -484,13 +449,18 @@ void Interpreter::Execute(size_t line) {
       throw EngineError("The plug-in command \"" + context.Name() +
                         "\" cannot run: this engine does not run plug-in libraries yet");
     case LineFlow::Label:
+    case LineFlow::Passive:
     case LineFlow::Invisible:
       return;
     case LineFlow::DisplayDialog:
     case LineFlow::None:
       break;
   }
-  if (CommandHandler handler = handlers_[line]) handler(context);
+  if (CommandHandler handler = handlers_[line]) {
+    handler(context);
+  } else if (unsupported_[line]) {
+    throw EngineError("This setup engine cannot carry out \"" + context.Name() + "\" yet");
+  }
 }
 
 void Interpreter::If(CommandContext& context) {

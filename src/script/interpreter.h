@@ -13,9 +13,6 @@
 
 namespace qv::script {
 
-// The block role of a line (defined with the interpreter).
-enum class LineFlow : uint8_t;
-
 class Interpreter {
  public:
   // The subsystems come through the engine context's slots; the product state, the
@@ -31,6 +28,8 @@ class Interpreter {
   int ExitCode() const { return run_.exitCode; }
 
   static constexpr int kValidationExitCode = 314;
+  // The run stopped on a runtime error (and its script set no exit code of its own).
+  static constexpr int kRuntimeErrorExitCode = 12;
   // Window messages are processed at most this often between lines.
   static constexpr uint64_t kMessagePumpMs = 315;
 
@@ -75,6 +74,7 @@ class Interpreter {
   // Per line, resolved once: its block role and its handler.
   std::vector<LineFlow> flow_;
   std::vector<CommandHandler> handlers_;
+  std::vector<bool> unsupported_;
   uint64_t lastDateTick_ = 0;
   bool dateSet_ = false;
   // The per-line refresh reads and writes its variables in one store operation each.

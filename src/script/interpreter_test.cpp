@@ -1,10 +1,12 @@
 #include "script/interpreter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/text.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
+#include "script/control_flow_commands.h"
 #include "script/expression_commands.h"
 #include "script/string_commands.h"
 #include "script/variable_commands.h"
@@ -43,13 +45,14 @@ void Dialog(CommandContext& c) {
 class InterpreterTest : public ::testing::Test {
  protected:
   InterpreterTest() : machine(root.Path()), trace(machine) {
+    RegisterControlFlowCommands(table);
     RegisterVariableCommands(table);
     RegisterExpressionCommands(table);
     RegisterStringCommands(table);
     table.Add("Record", Record);
     table.Add("Increment", Increment);
     table.Add("Fail", Fail);
-    table.Add("Display Dialog", Dialog);
+    table.Add(CommandSpec{.name = "Display Dialog", .handler = Dialog, .flow = LineFlow::DisplayDialog});
     values.exePath = "C:\\Setup\\demo.exe";
     values.exeFolder = "C:\\Setup\\";
     values.exeBaseName = "demo";
@@ -193,7 +196,7 @@ TEST_F(InterpreterTest, WizardLoopWalksItsDialogs) {
 }
 
 TEST_F(InterpreterTest, ARuntimeErrorShowsItsSourceLineAndEndsTheRun) {
-  EXPECT_EQ(Run({Rec("a"), {"Fail", {"it broke"}}, Rec("b")}, "/l=C:\\trace.log"), 0);
+  EXPECT_EQ(Run({Rec("a"), {"Fail", {"it broke"}}, Rec("b")}, "/l=C:\\trace.log"), Interpreter::kRuntimeErrorExitCode);
   EXPECT_EQ(Log(), "a");
   auto log = machine.SimUi().Log();
   ASSERT_EQ(log.size(), 1u);
@@ -203,8 +206,19 @@ TEST_F(InterpreterTest, ARuntimeErrorShowsItsSourceLineAndEndsTheRun) {
   // Silent: the same error ends the run without a window.
   machine.SimUi().ClearLog();
   store.Clear();
-  Run({{"Fail", {"again"}}}, "/s");
+  // Silent: the same error ends the run without a window, and the exit code tells.
+  EXPECT_EQ(Run({{"Fail", {"again"}}}, "/s"), Interpreter::kRuntimeErrorExitCode);
   EXPECT_TRUE(machine.SimUi().Log().empty());
+}
+
+TEST_F(InterpreterTest, ACommandThisEngineCannotCarryOutStopsTheRunAndAnUnknownNameDoesNothing) {
+  table.Add(CommandSpec{.name = "Not Yet Here"});
+  EXPECT_EQ(Run({Rec("a"), {"No Such Command", {"x"}}, Rec("b"), {"Not Yet Here", {"x"}}, Rec("c")}),
+            Interpreter::kRuntimeErrorExitCode);
+  EXPECT_EQ(Log(), "a,b");
+  auto log = machine.SimUi().Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_THAT(log[0].text, ::testing::EndsWith("This setup engine cannot carry out \"Not Yet Here\" yet"));
 }
 
 TEST_F(InterpreterTest, AScriptThatFailsValidationEndsTheProcessWith314) {

@@ -62,6 +62,7 @@ struct RunState {
 
   bool leaveLoop = false;  // Terminate Install / Terminate with Exit Code
   int exitCode = 0;
+  bool exitCodeSet = false;  // by Terminate with Exit Code
 
   // Refreshed before every line.
   bool silent = false;

@@ -228,11 +228,20 @@ void ParseStringCommand(CommandContext& c) {
 }  // namespace
 
 void RegisterStringCommands(CommandTable& table) {
-  table.Add("Convert Path", ConvertPathCommand);
-  table.Add("Convert Case", ConvertCaseCommand);
-  table.Add("Replace String", ReplaceStringCommand);
-  table.Add("Extract Path", ExtractPathCommand);
-  table.Add("Parse String", ParseStringCommand);
+  using namespace param;
+  static const CommandSpec kCommands[] = {
+      {.name = "Convert Path", .parameters = {Variable("variable"), Flag("short")}, .handler = ConvertPathCommand},
+      {.name = "Convert Case", .parameters = {Variable("variable"), Flag("upper")}, .handler = ConvertCaseCommand},
+      {.name = "Replace String",
+       .parameters = {Variable("variable"), Text("find"), Text("replacement"), Flag("ignore case"), Flag("all")},
+       .handler = ReplaceStringCommand},
+      {.name = "Extract Path", .parameters = {Variable("variable"), Number("mode")}, .handler = ExtractPathCommand},
+      {.name = "Parse String",
+       .parameters = {Text("source"), Text("delimiter"), OptionalResult("first part"), OptionalResult("second part"),
+                      Number("mode"), Flag("trim"), Flag("ignore case")},
+       .handler = ParseStringCommand},
+  };
+  table.Add(kCommands);
 }
 
 }  // namespace qv::script

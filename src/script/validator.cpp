@@ -12,67 +12,6 @@
 namespace qv::script {
 namespace {
 
-// Where a command names its result variable.
-struct ResultParameter {
-  const char* command;
-  int parameter;
-  bool required;
-};
-
-constexpr ResultParameter kResultParameters[] = {
-    {"Set Variable", 1, true},
-    {"Localization Variable", 1, true},
-    {"Get Folder Location", 1, true},
-    {"Get System Settings", 1, true},
-    {"Get OS or SP Level", 1, true},
-    {"Get INI File Settings", 1, true},
-    {"Get XML File Settings", 1, true},
-    {"Check File Version", 1, true},
-    {"Read Registry", 1, true},
-    {"Check Registry", 1, true},
-    {"Does File/Folder Exist", 1, true},
-    {"Get Temporary File", 1, true},
-    {"Get IIS Site List", 1, true},
-    {"IIS Anonymous User", 1, true},
-    {"Check Disk Space", 1, true},
-    {"Get File Version", 2, true},
-    {"Get Environment", 2, true},
-    {"Get IIS Site Index", 2, true},
-    {"Is MSI Setup Installed", 2, true},
-    {"Get Component State", 2, true},
-    {"Get Component Space", 2, true},
-    {"Check Process", 2, true},
-    {"Check Service", 3, true},
-    {"Find All Files", 4, true},
-    {"Evaluate Expression", 2, true},
-    {"Mathematics", 4, true},
-    {"Read from Text File", 2, true},
-    {"Read from Text File", 3, false},
-    {"Parse String", 3, false},
-    {"Parse String", 4, false},
-    {"System Restore", 3, true},
-    {"MessageBox", 5, false},
-    {"Display Dialog", 2, false},
-    // The exit code of Run Program and the value of Get IIS Property are written to the
-    // parameters the commands themselves write (5 and 6).
-    {"Run Program", 5, false},
-    {"Get IIS Property", 6, true},
-    {"Run Program As", 8, false},
-    {"Run Light Mode Setup", 2, false},
-    {"Extract 7Zip Archive", 3, false},
-    {"Terminate Process", 2, false},
-    {"Register Library", 3, false},
-    {"Apply Changes", 2, false},
-    {"Apply Patch", 1, false},
-};
-
-// The commands whose lines the change spool tracks as not yet carried out.
-constexpr std::array<const char*, 16> kSystemChangingCommands = {
-    "Install Files",       "Delete Files",        "Copy/Move Local Files", "Create Folder",
-    "Create Shortcut",     "Advertised Shortcut", "Edit INI File",         "Install Assembly",
-    "Set Environment",     "Install Service",     "Install ODBC Driver",   "Create ODBC DSN",
-    "Control Service",     "Write Registry",      "Create File Type",      "Advertised File Type"};
-
 constexpr const char* kVariableRequired = "Variable required";
 constexpr const char* kNotDefined = "Variable not defined: ";
 
@@ -82,8 +21,8 @@ bool IsConditionCommand(const std::string& name) {
 
 class Validator {
  public:
-  Validator(const Script& script, VariableStore& store, bool stopAtFirst)
-      : script_(script), store_(store), stopAtFirst_(stopAtFirst) {}
+  Validator(const Script& script, VariableStore& store, const CommandTable& commands, bool stopAtFirst)
+      : script_(script), store_(store), commands_(commands), stopAtFirst_(stopAtFirst) {}
 
   ValidationResult Run() {
     store_.Clear();
@@ -230,9 +169,8 @@ class Validator {
     for (size_t i = 0; i < script_.LineCount() && !Stopped(); ++i) {
       if (Off(i)) continue;
       const std::string& n = Name(i);
-      if (std::find(kSystemChangingCommands.begin(), kSystemChangingCommands.end(), n) !=
-          kSystemChangingCommands.end())
-        result_.executedLineFlags[i] = "FALSE";
+      const CommandSpec* spec = commands_.Find(n);
+      if (spec && spec->changesSystem) result_.executedLineFlags[i] = "FALSE";
       if (n == "Comment") continue;
       CheckLine(i, n);
     }
@@ -304,10 +242,13 @@ class Validator {
   }
 
   void CheckResultVariables(size_t i, const std::string& n) {
-    for (const auto& r : kResultParameters) {
-      if (n != r.command) continue;
-      std::string p = Param(i, r.parameter);
-      bool required = r.required;
+    const CommandSpec* spec = commands_.Find(n);
+    if (!spec) return;
+    for (size_t k = 0; k < spec->parameters.size(); ++k) {
+      const ParamRole role = spec->parameters[k].role;
+      if (role == ParamRole::None) continue;
+      std::string p = Param(i, int(k) + 1);
+      bool required = role == ParamRole::Result;
       if (n == "Set Variable") {
         size_t at = p.find("$KORV$KORV$");
         if (at != std::string::npos) p = p.substr(0, at);
@@ -346,6 +287,7 @@ class Validator {
 
   const Script& script_;
   VariableStore& store_;
+  const CommandTable& commands_;
   bool stopAtFirst_;
   ValidationResult result_;
   std::set<std::string> labels_;
@@ -353,8 +295,9 @@ class Validator {
 
 }  // namespace
 
-ValidationResult ValidateScript(const Script& script, VariableStore& store, bool stopAtFirst) {
-  return Validator(script, store, stopAtFirst).Run();
+ValidationResult ValidateScript(const Script& script, VariableStore& store, const CommandTable& commands,
+                                bool stopAtFirst) {
+  return Validator(script, store, commands, stopAtFirst).Run();
 }
 
 }  // namespace qv::script

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "script/command_table.h"
 #include "script/script.h"
 #include "script/variable_store.h"
 
@@ -25,9 +26,11 @@ struct ValidationResult {
   bool Ok() const { return failures.empty(); }
 };
 
+// The result variables and the system-changing commands come from the command table.
 // With `stopAtFirst` (the engine) the check ends at the first failure, as the passes
 // do; without it (the builder) every pass runs over the whole script and reports every
 // failure it finds.
-ValidationResult ValidateScript(const Script& script, VariableStore& store, bool stopAtFirst = true);
+ValidationResult ValidateScript(const Script& script, VariableStore& store, const CommandTable& commands,
+                                bool stopAtFirst = true);
 
 }  // namespace qv::script

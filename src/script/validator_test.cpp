@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/engine_table.h"
 #include "support/script_builder.h"
 
 namespace qv::script {
@@ -89,7 +90,7 @@ TEST(Validator, FindsEachKindOfFault) {
     Script script(testing::BuildScript(c.lines));
     VariableStore store;
     store.Set("LEFTOVER", "x");
-    ValidationResult r = ValidateScript(script, store, true);
+    ValidationResult r = ValidateScript(script, store, testing::EngineTable(), true);
     EXPECT_EQ(store.Count(), 0u);  // the store is cleared afterwards
     if (std::string(c.message).empty()) {
       EXPECT_TRUE(r.Ok()) << (r.failures.empty() ? "" : r.failures[0].message);
@@ -104,14 +105,14 @@ TEST(Validator, FindsEachKindOfFault) {
 TEST(Validator, ReportsEveryFaultWhenAsked) {
   Script script(testing::BuildScript({{"GoTo Label", {"a"}}, {"GoTo Label", {"b"}}, L("Break")}));
   VariableStore store;
-  EXPECT_EQ(ValidateScript(script, store, true).failures.size(), 1u);
-  EXPECT_EQ(ValidateScript(script, store, false).failures.size(), 3u);
+  EXPECT_EQ(ValidateScript(script, store, testing::EngineTable(), true).failures.size(), 1u);
+  EXPECT_EQ(ValidateScript(script, store, testing::EngineTable(), false).failures.size(), 3u);
 }
 
 TEST(Validator, MarksTheSystemChangingLines) {
   Script script(testing::BuildScript({{"Create Folder", {"C:\\x"}}, {"Create Folder", {"C:\\y"}, true}, Set("X")}));
   VariableStore store;
-  EXPECT_EQ(ValidateScript(script, store).executedLineFlags, (std::vector<std::string>{"FALSE", "SKIP", "SKIP"}));
+  EXPECT_EQ(ValidateScript(script, store, testing::EngineTable()).executedLineFlags, (std::vector<std::string>{"FALSE", "SKIP", "SKIP"}));
 }
 
 }  // namespace

@@ -66,8 +66,17 @@ void LocalizationVariableCommand(CommandContext& c) {
 }  // namespace
 
 void RegisterVariableCommands(CommandTable& table) {
-  table.Add("Set Variable", SetVariableCommand);
-  table.Add("Localization Variable", LocalizationVariableCommand);
+  using namespace param;
+  static const CommandSpec kCommands[] = {
+      {.name = "Set Variable",
+       .parameters = {Result("name"), Text("value")},
+       .handler = SetVariableCommand,
+       .form = SourceForm::SetVariable},
+      {.name = "Localization Variable",
+       .parameters = {Result("name"), Text("value")},
+       .handler = LocalizationVariableCommand},
+  };
+  table.Add(kCommands);
 }
 
 }  // namespace qv::script

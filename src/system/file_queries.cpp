@@ -121,11 +121,22 @@ bool ParseVersionText(std::string text, FourPartVersion& version, std::string& b
 }
 
 void RegisterFileQueries(script::CommandTable& table) {
-  table.Add("Get File Version", GetFileVersionCommand);
-  table.Add("Check File Version", CheckFileVersionCommand);
-  table.Add("Does File/Folder Exist", DoesFileOrFolderExistCommand);
-  table.Add("Check Disk Space", CheckDiskSpaceCommand);
-  table.Add("Delete Files Recursive", DeleteFilesRecursiveCommand);
+  using namespace script::param;
+  static const script::CommandSpec kCommands[] = {
+      {.name = "Get File Version", .parameters = {Path("file"), Result("result")}, .handler = GetFileVersionCommand},
+      {.name = "Check File Version",
+       .parameters = {Result("result"), Path("file"), Flag("compare with file"), Path("reference file"),
+                      Text("reference version")},
+       .handler = CheckFileVersionCommand},
+      {.name = "Does File/Folder Exist",
+       .parameters = {Result("result"), Path("path"), Flag("file")},
+       .handler = DoesFileOrFolderExistCommand},
+      {.name = "Check Disk Space",
+       .parameters = {Result("result"), Path("path"), Flag("free")},
+       .handler = CheckDiskSpaceCommand},
+      {.name = "Delete Files Recursive", .parameters = {Path("path")}, .handler = DeleteFilesRecursiveCommand},
+  };
+  table.Add(kCommands);
 }
 
 }  // namespace qv::system

@@ -85,6 +85,14 @@ std::string DelimitedText(const std::vector<std::string>& entries) {
   return out;
 }
 
-void RegisterFindAllFiles(script::CommandTable& table) { table.Add("Find All Files", FindAllFilesCommand); }
+void RegisterFindAllFiles(script::CommandTable& table) {
+  using namespace script::param;
+  static const script::CommandSpec kCommands[] = {
+      {.name = "Find All Files",
+       .parameters = {Path("path"), Flag("recurse"), Flag("folders"), Result("result")},
+       .handler = FindAllFilesCommand},
+  };
+  table.Add(kCommands);
+}
 
 }  // namespace qv::system

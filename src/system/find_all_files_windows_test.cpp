@@ -140,7 +140,7 @@ TEST(FindAllFilesWindows, AWorkerHungInASearchIsKilledByTheWatchdogAfterTheCance
   });
   const DWORD start = GetTickCount();
   script::CommandContext context(engine, run, 0);
-  table.Find("Find All Files")(context);
+  table.HandlerOf("Find All Files")(context);
   const DWORD waited = GetTickCount() - start;
   user.join();
 

@@ -25,7 +25,13 @@ void GetIniFileSettingsCommand(script::CommandContext& c) {
 }  // namespace
 
 void RegisterIniFileCommand(script::CommandTable& table) {
-  table.Add("Get INI File Settings", GetIniFileSettingsCommand);
+  using namespace script::param;
+  static const script::CommandSpec kCommands[] = {
+      {.name = "Get INI File Settings",
+       .parameters = {Result("result"), Path("file"), Text("section"), Text("key")},
+       .handler = GetIniFileSettingsCommand},
+  };
+  table.Add(kCommands);
 }
 
 }  // namespace qv::system

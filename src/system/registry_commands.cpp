@@ -127,10 +127,26 @@ std::string RegistryValueText(RegistryAccess& access, RegRoot root, const std::s
   }
 }
 
+namespace {
+
+// Read Registry and Check Registry address a value alike.
+std::vector<script::ParamSpec> RegistryReadParameters() {
+  using namespace script::param;
+  return {Result("result"), Number("root"), Path("key"), Text("value name")};
+}
+
+}  // namespace
+
 void RegisterRegistryCommands(script::CommandTable& table) {
-  table.Add("Read Registry", ReadRegistryCommand);
-  table.Add("Check Registry", CheckRegistryCommand);
-  table.Add("Delete Registry", DeleteRegistryCommand);
+  using namespace script::param;
+  static const script::CommandSpec kCommands[] = {
+      {.name = "Read Registry", .parameters = RegistryReadParameters(), .handler = ReadRegistryCommand},
+      {.name = "Check Registry", .parameters = RegistryReadParameters(), .handler = CheckRegistryCommand},
+      {.name = "Delete Registry",
+       .parameters = {Number("root"), Path("key"), Text("value name"), Flag("delete key")},
+       .handler = DeleteRegistryCommand},
+  };
+  table.Add(kCommands);
 }
 
 }  // namespace qv::system

@@ -150,8 +150,16 @@ void WriteToTextFileCommand(script::CommandContext& c) {
 }  // namespace
 
 void RegisterTextFileCommands(script::CommandTable& table) {
-  table.Add("Read from Text File", ReadFromTextFileCommand);
-  table.Add("Write to Text File", WriteToTextFileCommand);
+  using namespace script::param;
+  static const script::CommandSpec kCommands[] = {
+      {.name = "Read from Text File",
+       .parameters = {Path("file"), Result("result"), OptionalResult("end of file")},
+       .handler = ReadFromTextFileCommand},
+      {.name = "Write to Text File",
+       .parameters = {Path("file"), Text("text"), Flag("at top")},
+       .handler = WriteToTextFileCommand},
+  };
+  table.Add(kCommands);
 }
 
 }  // namespace qv::system

@@ -118,7 +118,13 @@ std::vector<std::string> XmlSettings(const xml::Document& document, const std::v
 }
 
 void RegisterXmlFileCommand(script::CommandTable& table) {
-  table.Add("Get XML File Settings", GetXmlFileSettingsCommand);
+  using namespace script::param;
+  static const script::CommandSpec kCommands[] = {
+      {.name = "Get XML File Settings",
+       .parameters = {Result("result"), Path("file"), Text("element path"), Text("attribute")},
+       .handler = GetXmlFileSettingsCommand},
+  };
+  table.Add(kCommands);
 }
 
 }  // namespace qv::system

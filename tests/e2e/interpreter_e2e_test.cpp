@@ -43,8 +43,9 @@ TEST(InterpreterE2E, ARuntimeErrorInSilentModeEndsTheRunWithoutClosingTheLineLoo
   setup.Build(Compile("runtime_error.qvs"), kSupport);
   ProcessResult r = setup.Run({"/s", SetupFixture::kTraceArg});
   ASSERT_FALSE(r.timedOut) << r.output;
-  // The exit code stays as it was: the Terminate line after the error never ran.
-  EXPECT_EQ(r.exitCode, 0) << r.output;
+  // A run that stopped on an error says so in its exit code (the Terminate line after the
+  // error never ran), so a deployment system does not count it as installed.
+  EXPECT_EQ(r.exitCode, 12) << r.output;
   std::vector<std::string> trace = setup.TraceLines();
   EXPECT_TRUE(Contains(trace, "    <korv>"));
   EXPECT_FALSE(Contains(trace, "    </korv>"));
@@ -61,7 +62,7 @@ TEST(InterpreterE2E, ARuntimeErrorShowsTheSourceFileAndLine) {
   std::string window = WaitForWindow("Runtime Error - Quorvane Wizard", 60);
   ASSERT_FALSE(window.empty()) << "no runtime error message appeared";
   PressKey(window, "Return");
-  EXPECT_EQ(engine.Wait(60).exitCode, 0);
+  EXPECT_EQ(engine.Wait(60).exitCode, 12);
 }
 
 TEST(InterpreterE2E, ASecondRunOfASingleInstanceSetupEndsAtOnce) {

@@ -1,58 +1,20 @@
 #pragma once
-// The commands of the setup language: every command name the engine dispatches, with its
-// parameters in the order the script stores them. The compiler, the decompiler, the
-// build-time checks and the reference page all read this one table.
+// The commands of the setup language as the builder sees them: the engine's command
+// table joined with the reference text of each command. The compiler, the decompiler,
+// the build-time checks and the reference page all read it.
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "script/command_table.h"
+#include "tools/qvbuild/command_docs.h"
+
 namespace qv::authoring {
 
-// What a parameter holds; the builder checks bare words against it.
-enum class Kind {
-  Text,      // any text; variable references are expanded where the command says so
-  Path,      // a file or folder path (variables expanded, doubled backslashes collapsed)
-  Flag,      // TRUE or FALSE
-  Variable,  // a variable name, bare or as $NAME$
-  Number,    // a decimal integer (or a reference that gives one)
-};
-
-// For variable parameters: whether the command assigns the variable. Validation counts
-// such a variable as defined from that line on.
-enum class Role {
-  None,
-  Result,          // the result variable; validation requires a name
-  OptionalResult,  // the result variable; may be left empty
-};
-
-// How a statement of the command is written in the source beyond plain positions.
-enum class Form {
-  Plain,        // parameters by position
-  Condition,    // If / Else If / While / Until: [not] VARIABLE OPERATOR [VALUE]
-  SetVariable,  // NAME VALUE [save|nosave]
-  Free,         // any number of text lines (Comment, Ignore)
-};
-
-enum class Group {
-  ControlFlow,
-  Expressions,
-  Variables,
-  Dialogs,
-  Messages,
-  Components,
-  WebMedia,
-  Programs,
-  SystemChanges,
-  InstallFiles,
-  ApplyChanges,
-  PlugIns,
-  SystemSettings,
-  Queries,
-  Accounts,
-  WebServer,
-  Services,
-  Shell,
-};
+// The parameter kinds, result roles and source forms are the engine's command table's.
+using Kind = script::ParamKind;
+using Role = script::ParamRole;
+using Form = script::SourceForm;
 
 struct ParameterInfo {
   std::string_view name;

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "script/validator.h"
+#include "startup/engine_commands.h"
 #include "support/script_builder.h"
 #include "tools/qvbuild/reference_page.h"
 
@@ -207,7 +208,7 @@ bool Defines(const CommandInfo& c, size_t k) {
   script::ScriptSections s =
       testing::BuildScript({{std::string(c.name), params}, {"Convert Case", {"ZZRESULT", "TRUE"}}});
   script::VariableStore store;
-  auto result = script::ValidateScript(script::Script(s), store, false);
+  auto result = script::ValidateScript(script::Script(s), store, startup::EngineCommands(), false);
   for (const auto& f : result.failures)
     if (f.line == 1) return false;
   return true;
@@ -220,7 +221,7 @@ bool Requires(const CommandInfo& c, size_t k) {
   if (c.name == "System Restore") params[0] = "TRUE";
   script::ScriptSections s = testing::BuildScript({{std::string(c.name), params}});
   script::VariableStore store;
-  auto result = script::ValidateScript(script::Script(s), store, false);
+  auto result = script::ValidateScript(script::Script(s), store, startup::EngineCommands(), false);
   for (const auto& f : result.failures)
     if (f.message == "Variable required") return true;
   return false;

@@ -36,7 +36,12 @@ const char* kUsage =
     "       qvbuild compile SOURCE -o SCRIPT [--revision GUID] [--no-validate]\n"
     "       qvbuild check SOURCE\n"
     "       qvbuild decompile SETUP.EXE|SCRIPT [-o SOURCE] [--new-positions]\n"
-    "       qvbuild commands [-o FILE]\n";
+    "       qvbuild commands [-o FILE]\n"
+    "\n"
+    "A built setup exits with 0 (the script ran through), 11 (an error during start-up),\n"
+    "12 (the script stopped on a runtime error), 13 (no script), 14 (no support archive),\n"
+    "15 (a damaged support archive), 314 (the script failed its validation), or the code\n"
+    "the script gave \"Terminate with Exit Code\".\n";
 
 int Usage(const std::string& why) {
   std::fprintf(stderr, "qvbuild: %s\n%s", why.c_str(), kUsage);

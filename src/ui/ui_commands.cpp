@@ -1,0 +1,44 @@
+#include "ui/ui_commands.h"
+
+namespace qv::ui {
+
+namespace {
+
+// The two commands of the feature selections file.
+std::vector<script::ParamSpec> SelectionsFileParameters() {
+  using namespace script::param;
+  return {Path("file")};
+}
+
+}  // namespace
+
+// The wizard's commands; their handlers come with the dialog host and the feature model.
+void RegisterUiCommands(script::CommandTable& table) {
+  using namespace script::param;
+  using script::LineFlow;
+  static const script::CommandSpec kCommands[] = {
+      {.name = "Display Dialog",
+       .parameters = {Text("dialog"), OptionalResult("result"), Flag("modal"), Variable("skip variable"),
+                      Text("unused"), Flag("skip value")},
+       .flow = LineFlow::DisplayDialog},
+      {.name = "Hide Dialog"},
+      {.name = "MessageBox",
+       .parameters = {Text("caption"), Text("text"), Number("icon"), Number("buttons"), OptionalResult("result")}},
+      {.name = "MessageBalloon", .parameters = {Text("title"), Text("text"), Number("icon"), Number("seconds")}},
+      {.name = "System Tray",
+       .parameters = {Flag("minimise"), Flag("show icon"), Flag("restore"), Flag("remove icon")}},
+      {.name = "Define Component", .parameters = {Text("name"), Flag("selected"), Text("description")}},
+      {.name = "Get Component State", .parameters = {Text("name"), Result("result")}},
+      {.name = "Set Component State", .parameters = {Text("name"), Flag("selected")}},
+      {.name = "Get Component Space", .parameters = {Text("name"), Result("result")}},
+      {.name = "Set Component Space", .parameters = {Text("name"), Number("size")}},
+      {.name = "Set Component Choice", .parameters = {Text("name"), Flag("choosable")}},
+      {.name = "Set Component Visibility", .parameters = {Text("name"), Flag("visible")}},
+      {.name = "Delete Component", .parameters = {Text("name")}},
+      {.name = "Save Feature Selections", .parameters = SelectionsFileParameters()},
+      {.name = "Load Feature Selections", .parameters = SelectionsFileParameters()},
+  };
+  table.Add(kCommands);
+}
+
+}  // namespace qv::ui
