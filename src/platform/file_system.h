@@ -64,6 +64,10 @@ class FileSystem {
   virtual ErrorCode RemoveFile(const std::string& path) = 0;
   virtual ErrorCode CopyFileTo(const std::string& from, const std::string& to, bool overwrite) = 0;
   virtual ErrorCode MoveFileTo(const std::string& from, const std::string& to) = 0;
+  // Puts the file `from` in the place of `to` in one step (MoveFileEx with
+  // MOVEFILE_REPLACE_EXISTING): whoever looks finds the old file or the new one, never
+  // none or a part. Both on one volume; `to` may be missing.
+  virtual ErrorCode ReplaceFile(const std::string& from, const std::string& to) = 0;
   virtual ErrorCode Attributes(const std::string& path, uint32_t& attributes) = 0;
   virtual ErrorCode SetAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual ErrorCode FileSize(const std::string& path, uint64_t& size) = 0;

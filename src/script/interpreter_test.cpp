@@ -303,13 +303,16 @@ TEST_F(InterpreterTest, TheTraceFollowsLogged) {
   EXPECT_EQ(Trace().back(), "    <korv>");
 }
 
-TEST_F(InterpreterTest, WindowMessagesArePumpedAtMostEvery315Milliseconds) {
+TEST_F(InterpreterTest, WindowMessagesArePumpedEvery315MillisecondsBetweenLines) {
   auto& clock = machine.SimSys().SimTime();
   clock.Freeze();
-  std::vector<ScriptLine> lines(50, Rec("x"));
-  Run(lines);
-  const int frozen = machine.SimUi().MessagePumps();
-  EXPECT_LE(frozen, 1);
+  // Each line takes 100 ms: the windows are looked after at the first of 50 lines and
+  // then at every fourth, the first at which 315 ms have passed since the last time.
+  table.Add("Take 100 ms", [](CommandContext& c) {
+    dynamic_cast<platform::sim::SimPlatform&>(c.Machine()).SimSys().SimTime().Advance(100);
+  });
+  Run(std::vector<ScriptLine>(50, {"Take 100 ms"}));
+  EXPECT_EQ(machine.SimUi().MessagePumps(), 13u);
 }
 
 }  // namespace

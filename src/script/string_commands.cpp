@@ -178,7 +178,7 @@ void ConvertPathCommand(CommandContext& c) {
   platform::FileSystem& files = c.Machine().Files();
   std::string converted;
   {
-    SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView);
+    auto scope = CommandScope(c);
     if (IsTrue(c.Param(2))) {
       // A path the system has no short form of (a missing file) stays as it is.
       converted = files.ShortPathName(path);

@@ -1,5 +1,7 @@
 #include "script/system_command_scope.h"
 
+#include "script/command_context.h"
+
 namespace qv::script {
 namespace {
 
@@ -69,6 +71,10 @@ void SystemCommandScope::Close() {
     platform_.Files().RevertRedirection(token_);
   }
   if (takesView_) view_ = os64_ ? platform::RegView::Force32 : platform::RegView::Default;
+}
+
+SystemCommandScope CommandScope(CommandContext& c, ScopeSteps steps) {
+  return SystemCommandScope(c.Machine(), c.Run().targetPlatform, c.Run().registryView, steps);
 }
 
 }  // namespace qv::script

@@ -20,6 +20,8 @@ enum class ScopeSteps {
   kViewOnly,             // commands that touch the registry only
 };
 
+class CommandContext;
+
 // The registry view between commands: the 32-bit view on 64-bit Windows, where the
 // engine runs under WOW64, and the default view on 32-bit Windows.
 platform::RegView ViewBetweenCommands(platform::Platform& platform);
@@ -52,5 +54,9 @@ class SystemCommandScope {
   bool redirectionOff_ = false;
   uintptr_t token_ = 0;
 };
+
+// The scope of the line being run, with the steps its command takes: every handler that
+// touches the registry or the file system opens it this way.
+SystemCommandScope CommandScope(CommandContext& c, ScopeSteps steps = ScopeSteps::kViewThenRedirection);
 
 }  // namespace qv::script

@@ -94,6 +94,28 @@ TEST_F(VariableCommandsTest, WithoutSilentModeTheScriptOverridesTheCommandLine) 
   EXPECT_EQ(f.store.Get("TARGETDIR"), "C:\\Program Files\\Demo\\");
 }
 
+TEST_F(VariableCommandsTest, NativeLoggingKeepsOnlyAValueTheUninstallLogCanUse) {
+  f.Machine().Files().CreateFolderTree("C:\\Logs");
+  struct Case {
+    const char* value;
+    const char* stored;
+  } cases[] = {
+      {"C:\\Logs\\product", "C:\\Logs\\product"},  // a log base in a folder that exists
+      {"FALSE", "FALSE"},                            // logging off
+      {"false", "false"},
+      {"", ""},                                      // the log in the engine cache folder
+      {"C:\\Missing\\product", ""},
+      {"Logs\\product", ""},                         // not a full path
+      {"C:\\Logs\\", ""},                            // no name for the files
+      {"C:\\Logs\\a*b", ""},
+  };
+  for (const auto& c : cases) {
+    f.store.Set("NATIVE_LOGGING", "before");
+    Set("NATIVE_LOGGING", c.value);
+    EXPECT_EQ(f.store.Get("NATIVE_LOGGING"), c.stored) << c.value;
+  }
+}
+
 TEST_F(VariableCommandsTest, LocalizationVariableHasNoSpecialNamesAndNoMarker) {
   f.store.Set("KORV_IsCancelled", "FALSE");
   f.store.Set("PRODUCT", "Demo");

@@ -5,7 +5,7 @@ namespace qv::startup {
 RunSubsystems::RunSubsystems(script::EngineContext& engine)
     : product(engine),
       workers(engine.platform, engine.store),
-      languages(engine.platform.Files(), engine.script, engine.messages, engine.startup.supportFolder,
+      languages(engine.platform.Files(), engine.script, engine.messages, engine.startup,
                 services::LanguageName(engine.platform.Loc().UserDefaultLanguage())),
       facts(engine.platform),
       changes(engine.platform.Files()),

@@ -6,17 +6,17 @@
 namespace qv::startup {
 
 ScriptLanguages::ScriptLanguages(platform::FileSystem& files, const script::Script& script,
-                                 services::EngineMessages& messages, std::string supportFolder,
+                                 services::EngineMessages& messages, const services::StartupValues& startup,
                                  std::string userLanguage)
     : files_(files),
       script_(script),
       messages_(messages),
-      supportFolder_(std::move(supportFolder)),
+      startup_(startup),
       userLanguage_(std::move(userLanguage)) {}
 
 std::vector<std::string> ScriptLanguages::ReadTable(const std::string& name) const {
   std::string bytes;
-  if (files_.ReadWholeFile(supportFolder_ + name, bytes) != platform::kSuccess) return {};
+  if (files_.ReadWholeFile(startup_.supportFolder + name, bytes) != platform::kSuccess) return {};
   return text::SplitLines(bytes);
 }
 
@@ -28,7 +28,8 @@ void ScriptLanguages::LanguageChanged(const std::string& language) {
   keys_ = ReadTable(script_.Sections().productTitle + ".mtx");
   firstLineOfKey_.clear();
   for (size_t i = 0; i < keys_.size(); ++i) firstLineOfKey_.emplace(text::UpperCase(keys_[i]), i);
-  services::LoadLanguageFile(messages_, files_, supportFolder_ + "shared.translations." + language, userLanguage_);
+  services::LoadLanguageFile(messages_, files_, startup_.supportFolder + "shared.translations." + language,
+                             userLanguage_);
 }
 
 std::string ScriptLanguages::LocalizeParameter(const std::string& text, const std::string& key, int slot) {

@@ -12,13 +12,15 @@
 #include "script/script.h"
 #include "script/slots/languages.h"
 #include "services/engine_messages.h"
+#include "services/startup_values.h"
 
 namespace qv::startup {
 
 class ScriptLanguages final : public script::Languages {
  public:
+  // The tables are read from the support folder of `startup` when a language is loaded.
   ScriptLanguages(platform::FileSystem& files, const script::Script& script, services::EngineMessages& messages,
-                  std::string supportFolder, std::string userLanguage);
+                  const services::StartupValues& startup, std::string userLanguage);
 
   std::string LocalizeParameter(const std::string& text, const std::string& key, int slot) override;
   std::string LocalizeVariable(const std::string& name, const std::string& text) override;
@@ -33,7 +35,7 @@ class ScriptLanguages final : public script::Languages {
   platform::FileSystem& files_;
   const script::Script& script_;
   services::EngineMessages& messages_;
-  const std::string supportFolder_;
+  const services::StartupValues& startup_;
   const std::string userLanguage_;
   std::vector<std::string> map_, keys_, original_, translated_;
   // The first line of each key, its letter case folded.

@@ -36,6 +36,9 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, ACompleteRunTracesEveryStageAndRemovesItsSupportFolder) {
   setup.PutScript(testing::ScriptOf({"Comment", "Comment"}));
+  // Another setup started at the same time keeps its own script copy where this engine
+  // must not touch it: the shared temporary folder.
+  setup.Put(std::string(kTemp) + "zel.tmp", "another setup's script");
   setup.PutSupportArchive({{"readme.txt", "hello"}, {"sub/dialog.dfm", "object"}});
   setup.PutArchiveComponent();
   EXPECT_EQ(Run(), 0);
@@ -50,8 +53,8 @@ TEST_F(StartupTest, ACompleteRunTracesEveryStageAndRemovesItsSupportFolder) {
   EXPECT_FALSE(owner.AsString().empty());
   EXPECT_EQ(store.Get("USERNAME"), owner.AsString());
   EXPECT_TRUE(Messages().empty());
-  // The temporary copy of the script does not outlive the run either.
-  EXPECT_FALSE(setup.Machine().Files().FileExists(std::string(kTemp) + "zel.tmp"));
+  // This run's copy of the script lived in its own support folder.
+  EXPECT_EQ(setup.Read(std::string(kTemp) + "zel.tmp"), "another setup's script");
 }
 
 TEST_F(StartupTest, WithoutALogSwitchNoTraceIsWritten) {

@@ -8,7 +8,7 @@ void GetEnvironmentCommand(script::CommandContext& c) {
   const std::string name = c.Expanded(1);
   std::string value;
   {
-    auto scope = CommandScope(c, script::ScopeSteps::kRedirectionOnly);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     platform::Environment& env = c.Machine().Env();
     if (!name.empty()) {
       // A name the environment does not hold comes back as it went in, between "%" signs.

@@ -8,11 +8,6 @@
 namespace qv::system {
 namespace {
 
-script::SystemCommandScope FileScope(script::CommandContext& c) {
-  return script::SystemCommandScope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
-                                    script::ScopeSteps::kRedirectionOnly);
-}
-
 // 0.0.0.0 for a file without a version resource or that cannot be read.
 FourPartVersion FileVersionOf(platform::Platform& machine, const std::string& path) {
   platform::FileVersionInfo info;
@@ -23,7 +18,7 @@ FourPartVersion FileVersionOf(platform::Platform& machine, const std::string& pa
 void GetFileVersionCommand(script::CommandContext& c) {
   FourPartVersion v;
   {
-    auto scope = FileScope(c);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     v = FileVersionOf(c.Machine(), c.Normalized(1));
   }
   c.SetResult(c.Param(2), std::to_string(v[0]) + "." + std::to_string(v[1]) + "." + std::to_string(v[2]) + "." +
@@ -34,7 +29,7 @@ void CheckFileVersionCommand(script::CommandContext& c) {
   c.EnsureVariable(c.Param(1));
   FourPartVersion version, reference;
   {
-    auto scope = FileScope(c);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     version = FileVersionOf(c.Machine(), c.Normalized(2));
     if (script::IsTrue(c.Param(3))) {
       reference = FileVersionOf(c.Machine(), c.Normalized(4));
@@ -51,7 +46,7 @@ void DoesFileOrFolderExistCommand(script::CommandContext& c) {
   c.EnsureVariable(c.Param(1));
   bool exists;
   {
-    auto scope = FileScope(c);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     uint32_t bits = 0;
     const bool wantFile = script::IsTrue(c.Param(3));
     exists = c.Machine().Files().Attributes(c.Normalized(2), bits) == platform::kSuccess &&
@@ -63,7 +58,7 @@ void DoesFileOrFolderExistCommand(script::CommandContext& c) {
 void CheckDiskSpaceCommand(script::CommandContext& c) {
   uint64_t free = 0, total = 0;
   {
-    auto scope = FileScope(c);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     if (c.Machine().Files().DiskSpace(c.Normalized(2), free, total) != platform::kSuccess) free = total = 0;
   }
   c.SetResult(c.Param(1), std::to_string(script::IsTrue(c.Param(3)) ? free : total));
@@ -82,7 +77,7 @@ void DeleteFilesRecursiveCommand(script::CommandContext& c) {
   // A path that depends on the current folder, or a whole volume, is never cleared: an
   // empty or wrong variable in the path must not empty a disk.
   if (!winpath::IsAbsolute(pattern) || IsVolumeRoot(files.FullPath(winpath::ExtractFilePath(pattern)))) return;
-  auto scope = FileScope(c);
+  auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
   const FileSearch search{pattern, true, true};
   std::vector<std::string> found = SearchFiles(files, search);
   for (;;) {

@@ -30,7 +30,8 @@ class FileQueriesTest : public ::testing::Test {
   void PutImages() {
     for (int bits : {32, 64}) {
       std::string bytes = testing::VersionedImageBytes(bits);
-      if (bytes.empty()) GTEST_SKIP() << "no versioned test image (mingw tools missing)";
+      // The build always makes them (the mingw tools are part of it).
+      ASSERT_FALSE(bytes.empty()) << "no versioned test image beside the test program";
       Put("C:\\App\\v" + std::to_string(bits) + ".dll", bytes);
     }
   }

@@ -53,8 +53,7 @@ void FindAllFilesCommand(script::CommandContext& c) {
   auto worker = std::make_shared<FindAllFilesThread>(c.Machine(), std::move(search), c.Run().targetPlatform);
   script::WorkerOutcome outcome;
   {
-    script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
-                                     script::ScopeSteps::kRedirectionOnly);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     outcome = c.Slots().Workers().Run(worker, script::worker_kind::kFindAllFiles, script::WaitOptionsOf(c));
   }
   if (outcome.cancelled && script::EndWaitOnCancel(c, "Cancel at Find-Files Time")) return;

@@ -49,6 +49,9 @@ class HangingFiles final : public platform::FileSystem {
     return real_.CopyFileTo(a, b, o);
   }
   platform::ErrorCode MoveFileTo(const std::string& a, const std::string& b) override { return real_.MoveFileTo(a, b); }
+  platform::ErrorCode ReplaceFile(const std::string& a, const std::string& b) override {
+    return real_.ReplaceFile(a, b);
+  }
   platform::ErrorCode Attributes(const std::string& p, uint32_t& a) override { return real_.Attributes(p, a); }
   platform::ErrorCode SetAttributes(const std::string& p, uint32_t a) override { return real_.SetAttributes(p, a); }
   platform::ErrorCode FileSize(const std::string& p, uint64_t& s) override { return real_.FileSize(p, s); }

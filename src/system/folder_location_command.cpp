@@ -75,7 +75,7 @@ void GetFolderLocationCommand(script::CommandContext& c) {
   c.EnsureVariable(c.Param(1));
   std::string folder;
   {
-    auto scope = CommandScope(c, script::ScopeSteps::kRedirectionThenView);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionThenView);
     const bool allUsers = script::IsTrue(c.Param(3));
     const int64_t number = script::IntegerOrFail(c, c.Param(2), "folder number");
     SystemInfo info(c.Machine(), c.Run().registryView);

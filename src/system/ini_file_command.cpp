@@ -15,8 +15,7 @@ void GetIniFileSettingsCommand(script::CommandContext& c) {
   const std::string key = c.Normalized(4);
   std::string value;
   if (!section.empty() && !key.empty()) {
-    script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
-                                     script::ScopeSteps::kRedirectionOnly);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     value = c.Machine().Files().ProfileString(file, section, key, kValueBuffer);
   }
   c.SetResult(c.Param(1), value);

@@ -9,7 +9,7 @@ void GetOsOrSpLevelCommand(script::CommandContext& c) {
   c.EnsureVariable(c.Param(1));
   std::string value;
   {
-    auto scope = CommandScope(c, script::ScopeSteps::kViewThenRedirection);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kViewThenRedirection);
     SystemInfo info(c.Machine(), c.Run().registryView);
     const VersionRecord v = info.Version();
     value = script::IsTrue(c.Param(2)) ? OsLevelName(v, info.Server()) : std::to_string(v.servicePack);

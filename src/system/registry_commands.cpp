@@ -70,8 +70,7 @@ void ReadRegistry(script::CommandContext& c, bool markers) {
   c.EnsureVariable(c.Param(1));
   std::string value;
   {
-    script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
-                                     script::ScopeSteps::kViewOnly);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kViewOnly);
     const RegRoot root = RootOf(c, 2);
     RegistryAccess access(c.Machine().Reg(), c.Run().registryView);
     value = RegistryValueText(access, root, c.Normalized(3), c.Normalized(4));
@@ -92,8 +91,7 @@ void DeleteKeyTree(RegistryAccess& access, RegRoot root, const std::string& key,
 }
 
 void DeleteRegistryCommand(script::CommandContext& c) {
-  script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
-                                   script::ScopeSteps::kViewOnly);
+  auto scope = script::CommandScope(c, script::ScopeSteps::kViewOnly);
   const RegRoot root = RootOf(c, 1);
   std::string key = c.Normalized(2);
   RegistryAccess access(c.Machine().Reg(), c.Run().registryView);

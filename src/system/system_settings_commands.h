@@ -18,9 +18,4 @@ void GetEnvironmentCommand(script::CommandContext& c);
 void GetTemporaryFileCommand(script::CommandContext& c);
 void Set64BitModeCommand(script::CommandContext& c);
 
-// The system command scope of the line being run, with the steps the command takes.
-inline script::SystemCommandScope CommandScope(script::CommandContext& c, script::ScopeSteps steps) {
-  return script::SystemCommandScope(c.Machine(), c.Run().targetPlatform, c.Run().registryView, steps);
-}
-
 }  // namespace qv::system

@@ -7,7 +7,7 @@ namespace qv::system {
 void GetTemporaryFileCommand(script::CommandContext& c) {
   std::string path;
   {
-    auto scope = CommandScope(c, script::ScopeSteps::kRedirectionOnly);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     // The folder of TEMPDIR as start-up found it; a file the system cannot create
     // leaves the path empty.
     if (c.Machine().Env().CreateTempFile(c.Engine().startup.tempFolder, "zel", path) != platform::kSuccess)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/win_path.h"
 #include "script/system_command_scope.h"
 
 namespace qv::system {
@@ -89,8 +90,7 @@ void ReadFromTextFileCommand(script::CommandContext& c) {
   c.EnsureVariable(result);
   if (!endOfFile.empty()) c.EnsureVariable(endOfFile);
 
-  script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
-                                   script::ScopeSteps::kRedirectionOnly);
+  auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
   platform::FileSystem& files = c.Machine().Files();
   OpenTextFile& openFile = c.Run().objects.Get<OpenTextFile>();
   if (!openFile.Is(files, path)) {
@@ -124,13 +124,33 @@ bool IsMissing(platform::ErrorCode error) {
   return error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound;
 }
 
+// The new text goes into a file of its own beside the old one, which it then replaces in
+// one step: a disk that fills up while the text is written costs the new line, never
+// the file.
+void WriteBesideAndReplace(platform::Platform& machine, const std::string& path, const std::string& bytes,
+                           bool exists) {
+  platform::FileSystem& files = machine.Files();
+  const std::string full = files.FullPath(path);
+  std::string beside;
+  if (machine.Env().CreateTempFile(winpath::ExtractFilePath(full), "zel", beside) != platform::kSuccess) {
+    // No room for a second file: a file that is not there yet has nothing to lose.
+    if (!exists) files.WriteWholeFile(full, bytes);
+    return;
+  }
+  if (files.WriteWholeFile(beside, bytes) != platform::kSuccess) {
+    files.RemoveFile(beside);
+    return;
+  }
+  if (exists) files.SetAttributes(full, platform::attr::kNormal);
+  if (files.ReplaceFile(beside, full) != platform::kSuccess) files.RemoveFile(beside);
+}
+
 void WriteToTextFileCommand(script::CommandContext& c) {
   const std::string path = c.Normalized(1);
   const std::string line = c.Expanded(2);
   const bool atTop = script::IsTrue(c.Expanded(3));
 
-  script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
-                                   script::ScopeSteps::kRedirectionOnly);
+  auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
   platform::FileSystem& files = c.Machine().Files();
   if (OpenTextFile* open = c.Run().objects.Find<OpenTextFile>(); open && open->Is(files, path)) open->Close();
   std::string bytes;
@@ -143,8 +163,7 @@ void WriteToTextFileCommand(script::CommandContext& c) {
   lines.insert(atTop ? lines.begin() : lines.end(), line);
   std::string out;
   for (const auto& l : lines) out.append(l).append("\r\n");
-  files.SetAttributes(path, platform::attr::kNormal);
-  files.WriteWholeFile(path, out);
+  WriteBesideAndReplace(c.Machine(), path, out, !IsMissing(error));
 }
 
 }  // namespace

@@ -151,6 +151,24 @@ TEST_F(TextFileCommandsTest, AFileThatCannotBeReadIsNotReplacedByTheNewLine) {
   EXPECT_EQ(Contents("C:\\Data\\locked.txt"), "precious\r\n");
 }
 
+TEST_F(TextFileCommandsTest, ADiskThatFillsUpDuringTheWriteCostsTheNewLineNotTheFile) {
+  std::string big(64 * 1024, 'x');
+  Put("C:\\Data\\log.txt", big + "\r\n");
+  // Room for half the file: writing it again in place would leave a cut-off file.
+  int rule = f.Machine().Faults().Add(FaultRule::DiskFull("C:\\Data\\*", 32 * 1024));
+  Write("C:\\Data\\log.txt", "one more");
+  f.Machine().Faults().Remove(rule);
+  EXPECT_EQ(Contents("C:\\Data\\log.txt"), big + "\r\n");
+  // Nothing is left beside it either.
+  std::vector<platform::DirEntry> entries;
+  f.Machine().Files().ListFolder("C:\\Data", entries);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "log.txt");
+  // With room again the line is added.
+  Write("C:\\Data\\log.txt", "one more");
+  EXPECT_EQ(Contents("C:\\Data\\log.txt"), big + "\r\none more\r\n");
+}
+
 TEST_F(TextFileCommandsTest, TheExitStageClosesTheOpenFile) {
   Put("C:\\Data\\list.txt", "one\r\ntwo\r\n");
   Read("C:\\Data\\list.txt");

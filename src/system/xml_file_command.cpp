@@ -64,8 +64,7 @@ void GetXmlFileSettingsCommand(script::CommandContext& c) {
   const std::string attribute = c.Expanded(4);
   std::string result;
   {
-    script::SystemCommandScope scope(c.Machine(), c.Run().targetPlatform, c.Run().registryView,
-                                     script::ScopeSteps::kRedirectionOnly);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     platform::FileSystem& files = c.Machine().Files();
     const AnsiText ansi(c.Machine().Loc());
     std::string bytes;

@@ -26,17 +26,10 @@
 #include "services/startup_values.h"
 #include "services/trace_log.h"
 #include "support/run_wiring.h"
+#include "support/script_builder.h"
 #include "support/sim_setup.h"
 
 namespace qv::testing {
-
-// One script line: its command name, its parameters 1, 2, ... and its line flag ("C"
-// switches it off). A line without parameters gets no record.
-struct TestLine {
-  std::string name;
-  std::vector<std::string> parameters;
-  std::string flag = {};
-};
 
 class CommandFixture {
  public:
@@ -60,18 +53,7 @@ class CommandFixture {
   const platform::sim::testing::TempRoot& Root() const { return root_; }
 
   // Replaces the script by these lines, each with an id and its parameter record.
-  void SetScript(const std::vector<TestLine>& lines) {
-    std::vector<std::string> names;
-    for (const auto& line : lines) names.push_back(line.name);
-    script::ScriptSections sections = ScriptOf(names);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      sections.lineFlags[i] = lines[i].flag;
-      if (lines[i].parameters.empty()) continue;
-      sections.parameterLines.push_back(sections.commandIds[i]);
-      for (const auto& p : lines[i].parameters) sections.parameterLines.push_back(p);
-    }
-    script = script::Script(std::move(sections));
-  }
+  void SetScript(const std::vector<ScriptLine>& lines) { script = script::Script(BuildScript(lines)); }
 
   // The command line after the program path, read as start-up reads it: the silent
   // switch and the properties go to the store, and the properties are injected as the
@@ -100,7 +82,7 @@ class CommandFixture {
 
   // The script made of this one line, run.
   void Run(const std::string& name, const std::vector<std::string>& parameters) {
-    SetScript({{name, parameters, ""}});
+    SetScript({{name, parameters}});
     RunLine(0);
   }
 

@@ -954,4 +954,31 @@ ErrorCode SimFileSystem::SetCapacity(const std::string& path, uint64_t bytes) {
   return kSuccess;
 }
 
+// MoveFileEx with MOVEFILE_REPLACE_EXISTING: rename(2) replaces the target in one step
+// on the host, as NTFS does.
+ErrorCode SimFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  std::lock_guard lock(state_->mutex);
+  Node s = state_->Resolve(from);
+  if (s.error) return s.error;
+  Node d = state_->Resolve(to);
+  if (d.error) return d.error;
+  if (ErrorCode e = state_->Faults({{FaultOp::Move, &s}, {FaultOp::Move, &d}})) return e;
+  if (!s.exists) return s.Missing();
+  if (s.isDir || s.isRoot || d.isRoot || (d.exists && d.isDir)) return kErrorAccessDenied;
+  if (!d.parentExists) return kErrorPathNotFound;
+  if (s.volumeKey != d.volumeKey) return kErrorNotSameDevice;
+  if (ErrorCode e = state_->ChangeDenied(s)) return e;
+  if (ErrorCode e = state_->ChangeDenied(d)) return e;
+  if (state_->Conflicts(s.key, kDelete, kRead | kWrite | kDelete)) return kErrorSharingViolation;
+  if (d.exists && d.key == s.key) return kSuccess;
+  if (d.exists) {
+    if (state_->Bits(d) & attr::kReadOnly) return kErrorAccessDenied;
+    if (state_->Conflicts(d.key, kDelete, kRead | kWrite | kDelete)) return kErrorSharingViolation;
+  }
+  if (::rename(s.host.c_str(), d.host.c_str()) != 0) return host::FromErrno(errno);
+  if (d.exists) state_->records->Erase(d.key);
+  state_->records->Rename(s.key, d.key);
+  return kSuccess;
+}
+
 }  // namespace qv::platform::sim

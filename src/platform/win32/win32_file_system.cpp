@@ -187,6 +187,12 @@ ErrorCode Win32FileSystem::MoveFileTo(const std::string& from, const std::string
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED) ? kSuccess : LastError();
 }
 
+ErrorCode Win32FileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+  if (HasEmbeddedZero(from) || HasEmbeddedZero(to)) return kErrorInvalidName;
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? kSuccess
+                                                                                                   : LastError();
+}
+
 ErrorCode Win32FileSystem::Attributes(const std::string& path, uint32_t& attributes) {
   attributes = attr::kInvalid;
   if (HasEmbeddedZero(path)) return kErrorInvalidName;

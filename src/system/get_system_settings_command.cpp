@@ -114,7 +114,7 @@ void GetSystemSettingsCommand(script::CommandContext& c) {
   c.EnsureVariable(c.Param(1));
   std::string value;
   {
-    auto scope = CommandScope(c, script::ScopeSteps::kViewThenRedirection);
+    auto scope = script::CommandScope(c, script::ScopeSteps::kViewThenRedirection);
     const int64_t number = script::IntegerOrFail(c, c.Param(2), "setting number");
     SystemInfo info(c.Machine(), c.Run().registryView);
     value = SystemSetting(c, info, number);
