@@ -135,10 +135,13 @@ const Props kListItems = {
     {"IntegralHeight", T::Boolean, "False"},
     {"ItemHeight", T::Integer, "13"},
     {"Style", T::Enum, "lbStandard"},
+    // The selected items of a list that allows several (run time).
+    {"Selection", T::Lines, ""},
 };
 
 const Props kPicture = {
     {"Picture", T::Data, ""},
+    {"PictureFile", T::Text, ""},
     {"Stretch", T::Boolean, "False"},
     {"Proportional", T::Boolean, "False"},
     {"Center", T::Boolean, "False"},
@@ -223,8 +226,11 @@ std::vector<ControlClass> BuildClasses() {
                          {"StartFrame", T::Integer, "1"},  {"StopFrame", T::Integer, "0"},
                          {"Timers", T::Boolean, "False"}};
   const Props checkList = {{"AllowGrayed", T::Boolean, "False"}, {"Flat", T::Boolean, "True"},
-                           {"OnClickCheck", T::Event, ""}};
-  const Props treeView = {{"Items", T::Data, ""},            {"ReadOnly", T::Boolean, "False"},
+                           {"OnClickCheck", T::Event, ""},        {"CheckedItems", T::Lines, ""}};
+  // Items: one line a node, its depth in leading tabs; Selected: the line of the selected
+  // node, -1 for none (run time).
+  const Props treeView = {{"Items", T::Lines, ""},           {"Selected", T::Integer, "-1"},
+                          {"ReadOnly", T::Boolean, "False"},
                           {"ShowButtons", T::Boolean, "True"}, {"ShowLines", T::Boolean, "True"},
                           {"ShowRoot", T::Boolean, "True"},  {"HideSelection", T::Boolean, "True"},
                           {"AutoExpand", T::Boolean, "False"}, {"RowSelect", T::Boolean, "False"},
@@ -235,7 +241,8 @@ std::vector<ControlClass> BuildClasses() {
                       {"DefFontColor", T::Color, "clBtnText"},     {"DefBackground", T::Color, "clBtnFace"},
                       {"DefHotSpotColor", T::Color, "clBlue"},     {"BorderStyle", T::Enum, "htFocused"},
                       {"ScrollBars", T::Enum, "ssBoth"},           {"OnHotSpotClick", T::Event, ""},
-                      {"OnMetaRefresh", T::Event, ""}};
+                      {"OnMetaRefresh", T::Event, ""},        {"Document", T::Text, ""},
+                      {"Text", T::Text, ""}};
   const Props fileList = {{"Mask", T::Text, "*.*"},             {"FileType", T::Set, "ftNormal"},
                           {"ShowGlyphs", T::Boolean, "False"},  {"FileEdit", T::Reference, ""},
                           {"FileName", T::Text, ""},            {"Directory", T::Text, ""}};
@@ -244,14 +251,14 @@ std::vector<ControlClass> BuildClasses() {
   const Props driveCombo = {{"DirList", T::Reference, ""}, {"TextCase", T::Enum, "tcLowerCase"},
                             {"Drive", T::Text, ""}};
   const Props filterCombo = {{"Filter", T::Text, "All files (*.*)|*.*"}, {"FileList", T::Reference, ""}};
-  const Props flash = {{"Movie", T::Text, ""}};
+  const Props flash = {{"Movie", T::Text, ""}, {"Text", T::Text, ""}};
   const Props shellList = {{"OnFolderChanged", T::Event, ""}};
-  const Props formShape = {{"Picture", T::Data, ""}, {"Transparent", T::Boolean, "True"}};
+  const Props formShape = {{"Picture", T::Data, ""}, {"PictureFile", T::Text, ""}, {"Transparent", T::Boolean, "True"}};
   const Props bmpButton = {{"Bitmaps.Up", T::Data, ""},       {"Bitmaps.Down", T::Data, ""},
                            {"Bitmaps.Disabled", T::Data, ""}, {"Bitmaps.Hot", T::Data, ""},
                            {"Down", T::Boolean, "False"},     {"GroupIndex", T::Integer, "0"}};
   const Props glass = {{"Color", T::Color, "clBlack"}};
-  const Props aeroImage = {{"Image", T::Data, ""}, {"Stretch", T::Boolean, "False"}};
+  const Props aeroImage = {{"Image", T::Data, ""}, {"PictureFile", T::Text, ""}, {"Stretch", T::Boolean, "False"}};
   const Props aeroButton = {{"Image", T::Data, ""},        {"ImagePressed", T::Data, ""},
                             {"ImageHot", T::Data, ""},     {"ImageDisabled", T::Data, ""},
                             {"Default", T::Boolean, "False"}, {"Cancel", T::Boolean, "False"}};

@@ -114,6 +114,62 @@ std::optional<std::string> Canonical(PropertyType type, std::string_view value) 
   }
 }
 
+// The nodes a tree view's designer streamed ("Items.Data" with short strings, or
+// "Items.NodeData" with wide ones), as lines indented by tabs; empty when the data cannot
+// be read.
+class TreeNodes {
+ public:
+  TreeNodes(std::string_view data, bool wide, const AnsiConverter& toAnsi)
+      : d_(data), wide_(wide), toAnsi_(toAnsi) {}
+  std::optional<std::vector<std::string>> Lines() {
+    uint32_t count = 0;
+    if (!U32(count)) return std::nullopt;
+    for (uint32_t i = 0; i < count; ++i)
+      if (!Node(0)) return std::nullopt;
+    return lines_;
+  }
+
+ private:
+  bool U32(uint32_t& v) {
+    if (d_.size() - pos_ < 4) return false;
+    v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | uint8_t(d_[pos_ + size_t(i)]);
+    pos_ += 4;
+    return true;
+  }
+  bool Node(int depth) {
+    if (depth > 64) return false;
+    uint32_t size = 0;
+    if (!U32(size) || size < 25 || size > d_.size() - pos_) return false;
+    const size_t start = pos_;
+    pos_ += 16 + 4;  // image, selected image, state and overlay indexes; the data pointer
+    uint32_t children = 0;
+    if (!U32(children)) return false;
+    const size_t length = uint8_t(d_[pos_++]);
+    std::string text;
+    if (wide_) {
+      if (start + size < pos_ + length * 2) return false;
+      std::u16string w;
+      for (size_t i = 0; i < length; ++i) w.push_back(char16_t(uint8_t(d_[pos_ + 2 * i]) | (uint8_t(d_[pos_ + 2 * i + 1]) << 8)));
+      text = toAnsi_ ? toAnsi_(w) : std::string(w.begin(), w.end());
+    } else {
+      if (start + size < pos_ + length) return false;
+      text = std::string(d_.substr(pos_, length));
+    }
+    pos_ = start + size;
+    lines_.push_back(std::string(size_t(depth), '\t') + text);
+    for (uint32_t i = 0; i < children; ++i)
+      if (!Node(depth + 1)) return false;
+    return true;
+  }
+
+  std::string_view d_;
+  bool wide_;
+  const AnsiConverter& toAnsi_;
+  size_t pos_ = 0;
+  std::vector<std::string> lines_;
+};
+
 }  // namespace
 
 // ---- Component ----------------------------------------------------------------------
@@ -177,14 +233,16 @@ void Component::SetLines(std::string_view property, const std::vector<std::strin
 
 // ---- DialogModel --------------------------------------------------------------------
 
-std::unique_ptr<DialogModel> DialogModel::Load(const FormObject& root, const std::string& fileName) {
+std::unique_ptr<DialogModel> DialogModel::Load(const FormObject& root, const std::string& fileName,
+                                               const AnsiConverter& toAnsi) {
   auto model = std::unique_ptr<DialogModel>(new DialogModel());
   model->fileName_ = fileName;
-  model->Add(root, nullptr, fileName);
+  model->Add(root, nullptr, fileName, toAnsi);
   return model;
 }
 
-void DialogModel::Add(const FormObject& object, Component* parent, const std::string& fileName) {
+void DialogModel::Add(const FormObject& object, Component* parent, const std::string& fileName,
+                      const AnsiConverter& toAnsi) {
   auto c = std::make_unique<Component>();
   c->model_ = this;
   c->name_ = object.name;
@@ -212,6 +270,13 @@ void DialogModel::Add(const FormObject& object, Component* parent, const std::st
         break;
       }
     const PropertyInfo* known = c->class_->Find(name);
+    if (c->class_->kind == ControlKind::TreeView && fp.value.kind == FormValue::Kind::Binary &&
+        (text::EqualsNoCase(fp.name, "Items.Data") || text::EqualsNoCase(fp.name, "Items.NodeData"))) {
+      auto lines = TreeNodes(fp.value.text, text::EqualsNoCase(fp.name, "Items.NodeData"), toAnsi).Lines();
+      if (!lines) throw FormError(fileName, fp.value.at, "the nodes of " + object.name + " cannot be read");
+      c->values_.push_back({"Items", PropertyType::Lines, text::JoinLines(*lines)});
+      continue;
+    }
     if (known && !Suits(known->type, fp.value))
       throw FormError(fileName, fp.value.at, "the value of " + fp.name + " does not suit the property");
     Component::Value v{known ? std::string(known->name) : name, known ? known->type : TypeOfValue(fp.value),
@@ -224,7 +289,7 @@ void DialogModel::Add(const FormObject& object, Component* parent, const std::st
   Component* made = c.get();
   components_.push_back(std::move(c));
   if (parent) parent->children_.push_back(made);
-  for (const FormObject& child : object.children) Add(child, made, fileName);
+  for (const FormObject& child : object.children) Add(child, made, fileName, toAnsi);
 }
 
 Component* DialogModel::Find(std::string_view name) const {

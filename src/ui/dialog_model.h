@@ -80,7 +80,9 @@ class DialogModel {
   // The model of a dialog file's tree. The root is the form, whatever its class; below it
   // every component must be of a class dialogs may use (or be the form designer's own
   // component): anything else is a FormError naming the file, the line and the class.
-  static std::unique_ptr<DialogModel> Load(const FormObject& root, const std::string& fileName);
+  // `toAnsi` turns the wide texts of binary data (a tree view's nodes) into ANSI.
+  static std::unique_ptr<DialogModel> Load(const FormObject& root, const std::string& fileName,
+                                           const AnsiConverter& toAnsi = nullptr);
 
   const std::string& FileName() const { return fileName_; }
   Component& Form() { return *components_.front(); }
@@ -95,7 +97,7 @@ class DialogModel {
   }
 
  private:
-  void Add(const FormObject& object, Component* parent, const std::string& fileName);
+  void Add(const FormObject& object, Component* parent, const std::string& fileName, const AnsiConverter& toAnsi);
 
   std::string fileName_;
   std::vector<std::unique_ptr<Component>> components_;  // the form first, then file order
