@@ -105,6 +105,14 @@ size_t FindLastChar(std::string_view s, char c) {
   return last;
 }
 
+size_t FindCharOf(std::string_view s, std::string_view set, size_t from) {
+  const CodePage& cp = AnsiCodePage();
+  if (!cp.doubleByte) return s.find_first_of(set, from);
+  for (size_t i = CharStartFrom(cp, s, from); i < s.size(); i += Step(cp, s, i))
+    if (set.find(s[i]) != std::string_view::npos) return i;
+  return std::string_view::npos;
+}
+
 size_t FindLastCharOf(std::string_view s, std::string_view set) {
   const CodePage& cp = AnsiCodePage();
   if (!cp.doubleByte) return s.find_last_of(set);

@@ -23,6 +23,7 @@ bool IsCharStart(std::string_view s, size_t at);
 // or npos; the last one, or the last of any character of `set`.
 size_t FindChar(std::string_view s, char c, size_t from = 0);
 size_t FindLastChar(std::string_view s, char c);
+size_t FindCharOf(std::string_view s, std::string_view set, size_t from = 0);
 size_t FindLastCharOf(std::string_view s, std::string_view set);
 // A text at or after `from`, starting and ending at character bounds; the last such.
 size_t Find(std::string_view haystack, std::string_view needle, size_t from = 0);

@@ -50,7 +50,7 @@ std::vector<std::string> ElementNames(const std::string& path) {
   std::vector<std::string> names;
   size_t start = 0;
   while (start <= path.size()) {
-    size_t end = std::min(path.find('\\', start), path.size());
+    size_t end = std::min(text::FindChar(path, '\\', start), path.size());
     if (end > start) names.push_back(path.substr(start, end - start));
     start = end + 1;
   }
