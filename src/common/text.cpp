@@ -15,8 +15,9 @@ inline size_t Step(const CodePage& cp, std::string_view s, size_t at) {
   return cp.lead[Byte(s, at)] && at + 1 < s.size() ? 2 : 1;
 }
 
-// The first character start at or after `from`.
+// The first character start at or after `from`; the end and beyond count as starts.
 size_t CharStartFrom(const CodePage& cp, std::string_view s, size_t from) {
+  if (from >= s.size()) return from;
   size_t at = 0;
   while (at < from) at += Step(cp, s, at);
   return at;
@@ -166,7 +167,10 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
 
 size_t FindNoCase(std::string_view h, std::string_view n, size_t from) {
   const CodePage& cp = AnsiCodePage();
-  if (n.empty()) return from <= h.size() ? (cp.doubleByte ? CharStartFrom(cp, h, from) : from) : std::string_view::npos;
+  if (n.empty()) {
+    if (from > h.size()) return std::string_view::npos;
+    return cp.doubleByte ? CharStartFrom(cp, h, from) : from;
+  }
   if (h.size() < n.size()) return std::string_view::npos;
   if (cp.doubleByte) return DoubleByteFind(cp, h, n, from, true);
   const unsigned char* t = cp.lower;
