@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/text.h"
+
 namespace zel {
 namespace {
 
@@ -46,7 +48,8 @@ bool SafeRelativePath(std::string_view name, std::string& relative, std::string*
   if (!name.empty() && IsSeparator(name.front())) return Refuse(reason, "it is an absolute path");
   if (name.find(':') != std::string_view::npos) return Refuse(reason, "it holds a drive letter or a ':'");
   size_t start = 0;
-  for (size_t i = 0; i <= name.size(); ++i) {
+  // The second byte of a double-byte character is no separator.
+  for (size_t i = 0; i <= name.size(); i += i < name.size() ? qv::text::CharLength(name, i) : 1) {
     if (i < name.size() && !IsSeparator(name[i])) continue;
     std::string_view component = name.substr(start, i - start);
     start = i + 1;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/code_page.h"
+#include "support/code_pages.h"
+
 namespace zel {
 namespace {
 
@@ -56,6 +59,18 @@ TEST(NameSafety, KeepsNamesBelowTheDestination) {
       EXPECT_FALSE(reason.empty()) << c.name;
     }
   }
+}
+
+// In code page 932 "表" is 0x95 0x5C: its second byte neither separates nor doubles a
+// separator.
+TEST(NameSafety, DoubleByteNamesKeepTheirSecondBytes) {
+  qv::text::ScopedAnsiCodePage japanese(qv::testing::Japanese932());
+  std::string relative;
+  ASSERT_TRUE(SafeRelativePath("\x95\x5C\\\\a.txt", relative));
+  EXPECT_EQ(relative, "\x95\x5C\\a.txt");
+  ASSERT_TRUE(SafeRelativePath("\x95\x5C.txt", relative));
+  EXPECT_EQ(relative, "\x95\x5C.txt");
+  EXPECT_FALSE(SafeRelativePath("\x95\x5C\\..\\..\\x", relative));
 }
 
 TEST(NameSafety, RefusalTextNamesTheEntry) {

@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "common/text.h"
+#include "common/code_page.h"
 #include "zel/win32_io.h"
 #include "zel/zel_api.h"
 #include "zel/zel_component.h"
@@ -14,14 +14,21 @@ namespace {
 zel::Component& TheComponent() {
   static zel::Win32Io io;
   static zel::Component component(io);
-  // Listed names are matched without regard to letter case in the system's code page.
-  static std::once_flag caseTables;
-  std::call_once(caseTables, [] {
+  // Listed names are matched without regard to letter case, and split into folders, in
+  // the system's code page.
+  static std::once_flag codePage;
+  std::call_once(codePage, [] {
     unsigned char upper[256], lower[256];
-    for (int c = 0; c < 256; ++c) upper[c] = lower[c] = static_cast<unsigned char>(c);
-    CharUpperBuffA(reinterpret_cast<char*>(upper + 1), 255);
-    CharLowerBuffA(reinterpret_cast<char*>(lower + 1), 255);
-    qv::text::SetAnsiCaseTables(upper, lower);
+    bool lead[256];
+    for (int c = 0; c < 256; ++c) {
+      char u = char(c), l = char(c);
+      CharUpperBuffA(&u, 1);
+      CharLowerBuffA(&l, 1);
+      upper[c] = static_cast<unsigned char>(u);
+      lower[c] = static_cast<unsigned char>(l);
+      lead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;
+    }
+    qv::text::InstallAnsiCodePage(qv::text::CodePage::FromTables(GetACP(), upper, lower, lead));
   });
   return component;
 }

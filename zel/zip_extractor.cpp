@@ -11,15 +11,20 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// A separator of its own at the end, not the second byte of a double-byte character.
+bool EndsWithSeparator(std::string_view path) {
+  return !path.empty() && IsSeparator(path.back()) && qv::text::IsCharStart(path, path.size() - 1);
+}
+
 std::string WithoutTrailingSeparators(std::string path) {
-  while (path.size() > 1 && IsSeparator(path.back())) path.pop_back();
+  while (path.size() > 1 && EndsWithSeparator(path)) path.pop_back();
   return path;
 }
 
 std::string NameKey(std::string_view name) {
   std::string key(name);
   std::replace(key.begin(), key.end(), '/', '\\');
-  while (!key.empty() && key.back() == '\\') key.pop_back();
+  while (EndsWithSeparator(key)) key.pop_back();
   return qv::text::LowerCase(key);
 }
 
@@ -88,7 +93,7 @@ class Extraction {
   }
 
   Error ExtractFile(const ZipEntry& entry, const std::string& target, const std::string& relative) {
-    size_t cut = relative.rfind('\\');
+    size_t cut = qv::text::FindLastChar(relative, '\\');
     if (cut != std::string::npos) {
       if (Error e = CreateFolderTree(io_, destination_ + "\\" + relative.substr(0, cut))) return e;
     }
@@ -203,7 +208,7 @@ Error CreateFolderTree(Io& io, const std::string& path) {
       return Fail(ZEL_ERROR_WRITE, "The folder " + folder + " cannot be created: a file of that name exists");
     return {};
   }
-  size_t cut = folder.find_last_of("\\/");
+  size_t cut = qv::text::FindLastCharOf(folder, "\\/");
   if (cut != std::string::npos && cut > 0) {
     std::string parent = folder.substr(0, cut);
     // Drives ("C:") and share roots are not created.

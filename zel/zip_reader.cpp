@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/text.h"
 #include "zel/dos_time.h"
 #include "zel/zip_format.h"
 
@@ -188,7 +189,8 @@ uint32_t WindowsAttributes(uint16_t versionMadeBy, uint32_t external, bool folde
 
 std::string ListedName(std::string name, bool& folder) {
   std::replace(name.begin(), name.end(), '/', '\\');
-  while (!name.empty() && name.back() == '\\') {
+  // A name that ends in a double-byte character whose second byte is 0x5C names a file.
+  while (!name.empty() && name.back() == '\\' && qv::text::IsCharStart(name, name.size() - 1)) {
     folder = true;
     name.pop_back();
   }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "common/code_page.h"
+#include "support/code_pages.h"
 #include "zel/posix_io.h"
 #include "zel/zel_test_support.h"
 #include "zel/zip_format.h"
@@ -124,6 +126,24 @@ TEST(ZipReader, ListsWhatTheWriterWrote) {
   std::string data;
   ASSERT_TRUE(ReadAll(*o.reader, e[0], data).Ok());
   EXPECT_EQ(data, kText);
+}
+
+// A name ending in "表" (0x95 0x5C in code page 932) names a file, not a folder.
+TEST(ZipReader, ADoubleByteNameEndingIn5CIsAFile) {
+  qv::text::ScopedAnsiCodePage japanese(qv::testing::Japanese932());
+  std::string bytes;
+  ZipWriter writer(MakeMemorySink(bytes));
+  writer.AddBytes("\x88\xEA\x97\x97\x95\x5C", "list");
+  writer.AddFolder("dir\x95\x5C/");
+  writer.Finish();
+  Opened o(bytes);
+  ASSERT_TRUE(o.error.Ok()) << o.error.text;
+  const auto& e = o.reader->Entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(e[0].name, "\x88\xEA\x97\x97\x95\x5C");
+  EXPECT_FALSE(e[0].folder);
+  EXPECT_EQ(e[1].name, "dir\x95\x5C");
+  EXPECT_TRUE(e[1].folder);
 }
 
 TEST(ZipReader, ReadsZip64RecordsAndExtraFields) {

@@ -1,6 +1,6 @@
 #pragma once
 // Windows code page 1252, the ANSI code page of western systems: the simulated platform
-// uses it as its system code page, the tools use it to write setup texts.
+// has it for a western machine, the tools use it to write setup texts.
 #include <string>
 #include <string_view>
 

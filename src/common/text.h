@@ -7,11 +7,27 @@
 
 namespace qv::text {
 
-// Letter case follows the ANSI code page of the system. The tables are process-wide,
-// filled once at start-up from the platform; until then they are those of code page 1252.
-void SetAnsiCaseTables(const unsigned char upper[256], const unsigned char lower[256]);
+// Letter case and characters follow the process's ANSI code page (common/code_page.h).
+// In a double-byte code page only single-byte characters change case, and no search
+// matches from the second byte of a character.
 unsigned char UpperChar(unsigned char c);
 unsigned char LowerChar(unsigned char c);
+
+// Characters of a double-byte code page: a lead byte and the byte after it make one.
+bool IsLeadByte(unsigned char c);
+// The bytes of the character at `at`: 2 for a lead byte with a byte after it, else 1.
+size_t CharLength(std::string_view s, size_t at);
+// Whether `at` begins a character (the end of the text counts), not the second byte of one.
+bool IsCharStart(std::string_view s, size_t at);
+// The single-byte character `c` at or after `from` (taken forward to a character start),
+// or npos; the last one, or the last of any character of `set`.
+size_t FindChar(std::string_view s, char c, size_t from = 0);
+size_t FindLastChar(std::string_view s, char c);
+size_t FindCharOf(std::string_view s, std::string_view set, size_t from = 0);
+size_t FindLastCharOf(std::string_view s, std::string_view set);
+// A text at or after `from`, starting and ending at character bounds; the last such.
+size_t Find(std::string_view haystack, std::string_view needle, size_t from = 0);
+size_t FindLast(std::string_view haystack, std::string_view needle);
 
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/code_page.h"
+#include "support/code_pages.h"
+
 namespace qv::text {
 namespace {
 
@@ -67,6 +70,57 @@ TEST(Text, NewlineToken) {
   EXPECT_EQ(NewlinesToToken("a\r\nb"), "a$NEWLINE$b");
   EXPECT_EQ(TokenToNewlines("a$newline$b$NEWLINE$"), "a\r\nb\r\n");
   EXPECT_EQ(TokenToNewlines(NewlinesToToken("x\r\ny")), "x\r\ny");
+}
+
+// In code page 932 only single-byte characters have letter case; the second byte of a
+// double-byte character ("ア" 0x83 0x41, "ヂ" 0x83 0x61, "表" 0x95 0x5C) is never a
+// letter or a backslash of its own.
+TEST(Text, DoubleByteCharactersKeepTheirBytes) {
+  ScopedAnsiCodePage japanese(testing::Japanese932());
+  EXPECT_EQ(UpperCase("a\x83\x61" "b"), "A\x83\x61" "B");
+  EXPECT_EQ(LowerCase("A\x83\x41" "B"), "a\x83\x41" "b");
+  EXPECT_FALSE(EqualsNoCase("\x83\x41", "\x83\x61"));  // ア and ヂ
+  EXPECT_TRUE(EqualsNoCase("Dir\x95\x5C", "dIR\x95\x5C"));
+  EXPECT_EQ(HashNoCase("NAME\x83\x41"), HashNoCase("name\x83\x41"));
+  EXPECT_TRUE(EndsWithNoCase("C:\\X\\", "\\"));
+  EXPECT_FALSE(EndsWithNoCase("C:\\\x95\x5C", "\\"));
+  EXPECT_FALSE(StartsWithNoCase("\x83\x41", "\x83"));
+
+  // Searches start and end at characters only.
+  struct Case {
+    std::string hay, needle;
+    size_t at;
+  } finds[] = {
+      {"\x95\x5C\\", "\\", 2},
+      {"\x83\x41" "a", "A", 2},
+      {"\x83\x41\x83\x41", "\x41\x83", std::string::npos},
+      {"x\x83\x5C\x83\x5C", "\x5C\x83", std::string::npos},
+      {"\x95\x5C\x95\x5C", "\x95\x5C", 0},
+      {"ab\x95", "b\x95", 1},  // a lead byte alone at the end is a character
+  };
+  for (const auto& c : finds) {
+    EXPECT_EQ(FindNoCase(c.hay, c.needle), c.at) << c.hay;
+    EXPECT_EQ(Find(c.hay, c.needle), c.hay == "\x83\x41" "a" ? std::string::npos : c.at) << c.hay;
+  }
+  EXPECT_EQ(FindChar("\x95\x5C\\", '\\'), 2u);
+  EXPECT_EQ(FindChar("\x95\x5C\\", '\\', 1), 2u);  // from inside a character: the next one
+  EXPECT_EQ(FindLastChar("a\\\x95\x5C", '\\'), 1u);
+  EXPECT_EQ(FindLast("\\a\\\x95\x5C", "\\"), 2u);
+  EXPECT_EQ(ReplaceAll("C:\\\x95\x5C\\\\x", "\\\\", "\\"), "C:\\\x95\x5C\\x");
+  EXPECT_EQ(ReplaceAllNoCase("\x83\x61" "a", "A", "-"), "\x83\x61-");
+  EXPECT_FALSE(IsCharStart("\x95\x5C", 1));
+  EXPECT_TRUE(IsCharStart("\x95\x5C", 2));
+}
+
+TEST(Text, TheCodePageIsSwitchedForAScopeOnly) {
+  {
+    ScopedAnsiCodePage japanese(testing::Japanese932());
+    EXPECT_EQ(AnsiCodePage().number, 932u);
+    EXPECT_TRUE(IsLeadByte(0x95));
+  }
+  EXPECT_EQ(AnsiCodePage().number, 1252u);
+  EXPECT_FALSE(IsLeadByte(0x95));
+  EXPECT_EQ(UpperCase("\xE9"), "\xC9");
 }
 
 TEST(Text, Utf16Bytes) { EXPECT_EQ(Utf16LeBytes(u"A\u20AC"), std::string("A\0\xAC\x20", 4)); }

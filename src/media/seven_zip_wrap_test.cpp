@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "platform/in_process_archive.h"
 #include "platform/sim/fault_plan.h"
+#include "platform/sim/sim_code_page.h"
 #include "platform/sim/sim_file_system.h"
 #include "zel/zel_test_support.h"
 
@@ -19,6 +20,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ErrorCode;
+
+// A western system's code page, in which the archive's names are given.
+class WesternLocale final : public platform::Locale {
+ public:
+  uint32_t AnsiCodePage() override { return 1252; }
+  std::u16string AnsiToUtf16(std::string_view text) override { return Page().ToUtf16(text); }
+  std::string Utf16ToAnsi(std::u16string_view text) override { return Page().FromUtf16(text); }
+  void AnsiCaseTables(unsigned char upper[256], unsigned char lower[256]) override {
+    std::copy_n(Page().Description().upper, 256, upper);
+    std::copy_n(Page().Description().lower, 256, lower);
+  }
+  void AnsiLeadBytes(bool lead[256]) override { std::fill_n(lead, 256, false); }
+  uint16_t UserDefaultLanguage() override { return 0x0409; }
+  std::string LanguageName(uint16_t) override { return "English (United States)"; }
+
+ private:
+  static const platform::sim::SimCodePage& Page() { return platform::sim::SimCodePageOf(1252); }
+};
 
 // A small Windows-style file system over a host folder for these tests: "C:\a\b" is
 // <root>/C/a/b; attribute bits are kept in memory, and read-only files refuse to be
@@ -148,7 +167,8 @@ class SevenZipWrapTest : public ::testing::Test {
 
   zel::test::TempFolder tmp_;
   TestFileSystem files_{tmp_.Path()};
-  std::unique_ptr<platform::ArchiveComponent> component_ = platform::MakeInProcessArchiveComponent(files_);
+  WesternLocale locale_;
+  std::unique_ptr<platform::ArchiveComponent> component_ = platform::MakeInProcessArchiveComponent(files_, locale_);
   std::string error_, detail_;
 };
 
@@ -375,7 +395,8 @@ class SevenZipWrapOnSimTest : public ::testing::Test {
   zel::test::TempFolder root_;
   platform::sim::FaultPlan faults_;
   platform::sim::SimFileSystem files_{root_.Path(), &faults_};
-  std::unique_ptr<platform::ArchiveComponent> component_ = platform::MakeInProcessArchiveComponent(files_);
+  WesternLocale locale_;
+  std::unique_ptr<platform::ArchiveComponent> component_ = platform::MakeInProcessArchiveComponent(files_, locale_);
   std::string error_, detail_;
 };
 

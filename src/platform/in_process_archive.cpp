@@ -1,6 +1,6 @@
 #include "platform/in_process_archive.h"
 
-#include "common/codepage1252.h"
+#include "common/utf8.h"
 #include "zel/zel_component.h"
 #include "zel/zel_io.h"
 
@@ -50,7 +50,7 @@ class FileSystemOutput final : public zel::OutputFile {
 // call for file times, so extracted files keep the time of their writing.
 class FileSystemIo final : public zel::Io {
  public:
-  explicit FileSystemIo(FileSystem& files) : files_(files) {}
+  FileSystemIo(FileSystem& files, Locale& locale) : files_(files), locale_(locale) {}
 
   std::unique_ptr<zel::InputFile> OpenRead(const std::string& path, zel::IoError& error) override {
     ErrorCode code = kSuccess;
@@ -87,16 +87,16 @@ class FileSystemIo final : public zel::Io {
     return code == kSuccess || Failed(code, error);
   }
   bool SetLastWrite(const std::string&, uint64_t, zel::IoError&) override { return true; }
-  // The simulated Windows uses code page 1252.
-  std::string Utf8ToAnsi(std::string_view utf8) override { return cp1252::FromUtf8(utf8); }
+  std::string Utf8ToAnsi(std::string_view utf8) override { return locale_.Utf16ToAnsi(utf8::ToUtf16(utf8)); }
 
  private:
   FileSystem& files_;
+  Locale& locale_;
 };
 
 class InProcessArchiveComponent final : public ArchiveComponent {
  public:
-  explicit InProcessArchiveComponent(FileSystem& files) : io_(files), component_(io_) {}
+  InProcessArchiveComponent(FileSystem& files, Locale& locale) : io_(files, locale), component_(io_) {}
 
   void* OpenListArchive(const char* archive, int32_t, ZelPasswordCallback passwordCallback, int32_t, int32_t,
                         int32_t, const char* password, ZelEntry** entries, int32_t* count) override {
@@ -120,8 +120,8 @@ class InProcessArchiveComponent final : public ArchiveComponent {
 
 }  // namespace
 
-std::unique_ptr<ArchiveComponent> MakeInProcessArchiveComponent(FileSystem& files) {
-  return std::make_unique<InProcessArchiveComponent>(files);
+std::unique_ptr<ArchiveComponent> MakeInProcessArchiveComponent(FileSystem& files, Locale& locale) {
+  return std::make_unique<InProcessArchiveComponent>(files, locale);
 }
 
 }  // namespace qv::platform

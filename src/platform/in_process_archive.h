@@ -6,9 +6,11 @@
 
 #include "platform/archive_component.h"
 #include "platform/file_system.h"
+#include "platform/locale.h"
 
 namespace qv::platform {
 
-std::unique_ptr<ArchiveComponent> MakeInProcessArchiveComponent(FileSystem& files);
+// Names in the archive convert to the locale's ANSI code page.
+std::unique_ptr<ArchiveComponent> MakeInProcessArchiveComponent(FileSystem& files, Locale& locale);
 
 }  // namespace qv::platform

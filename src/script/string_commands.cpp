@@ -39,7 +39,7 @@ std::string ReplaceText(std::string_view subject, std::string_view find, std::st
   std::string out;
   size_t pos = 0;
   for (size_t from = 0;;) {
-    size_t hit = ignoreCase ? text::FindNoCase(subject, find, from) : subject.find(find, from);
+    size_t hit = ignoreCase ? text::FindNoCase(subject, find, from) : text::Find(subject, find, from);
     if (hit == std::string_view::npos) break;
     if (CutsToken(tokens, hit, hit + find.size())) {
       from = hit + 1;
@@ -57,9 +57,9 @@ std::string PathDrive(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(0, 2));
   if (path.size() < 2 || path[0] != '\\' || path[1] != '\\') return {};
   // "\\server\share": the leading pair and the next two components.
-  size_t server = path.find('\\', 2);
+  size_t server = text::FindChar(path, '\\', 2);
   if (server == std::string_view::npos) return std::string(path);
-  size_t share = path.find('\\', server + 1);
+  size_t share = text::FindChar(path, '\\', server + 1);
   return std::string(share == std::string_view::npos ? path : path.substr(0, share));
 }
 
@@ -102,13 +102,13 @@ ParsedParts SplitText(std::string_view s, std::string_view delimiter, int64_t co
   int64_t p = 0, k = 1, b = 1;
   switch (mode) {
     case 0: {
-      size_t at = needle.empty() ? std::string::npos : hay.find(needle);
+      size_t at = needle.empty() ? std::string::npos : text::Find(hay, needle);
       p = at == std::string::npos ? length + 1 : int64_t(at) + 1;
       k = int64_t(needle.size());
       break;
     }
     case 1: {
-      size_t at = needle.empty() ? std::string::npos : hay.rfind(needle);
+      size_t at = needle.empty() ? std::string::npos : text::FindLast(hay, needle);
       p = at == std::string::npos ? 1 : int64_t(at) + 1;
       k = at == std::string::npos ? 0 : int64_t(needle.size());
       break;
@@ -154,10 +154,11 @@ std::string LongPathName(platform::FileSystem& files, const std::string& path) {
   std::string out = PathDrive(path);
   size_t pos = out.size();
   while (pos < path.size()) {
+    // A run of backslashes from a character start holds no second byte of a character.
     size_t name = path.find_first_not_of('\\', pos);
     out.append(path, pos, (name == std::string::npos ? path.size() : name) - pos);
     if (name == std::string::npos) break;
-    size_t end = std::min(path.find('\\', name), path.size());
+    size_t end = std::min(text::FindChar(path, '\\', name), path.size());
     const std::string component = path.substr(name, end - name);
     std::string stored;
     if (component == "." || component == "..") {

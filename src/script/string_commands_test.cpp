@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/win_path.h"
+#include "script/command_context.h"
 #include "support/command_fixture.h"
 
 namespace qv::script {
@@ -185,6 +186,76 @@ TEST_F(StringCommandsTest, ConvertCaseNormalizesFirst) {
   f.store.Set("UNC", "\\\\Server\\\\Share");
   f.Run("Convert Case", {"UNC", ""});
   EXPECT_EQ(f.store.Get("UNC"), "\\\\server\\share");
+}
+
+// Letter case follows the machine's code page: Cyrillic in 1251 ("путь\ёлка", where
+// "ё" 0xB8 has no case in 1252); in 932 only single-byte letters, so the second bytes of
+// "ソフト" (0x83 0x5C 0x83 0x74 0x83 0x67) stay as they are.
+TEST(StringCommandsInOtherCodePages, ConvertCase) {
+  struct Case {
+    platform::sim::OsProfile profile;
+    std::string value, upper, lower;
+  } cases[] = {
+      {platform::sim::profiles::Russian(), "\xEF\xF3\xF2\xFC\\\\\xB8\xEB\xEA\xE0",
+       "\xCF\xD3\xD2\xDC\\\xA8\xCB\xCA\xC0", "\xEF\xF3\xF2\xFC\\\xB8\xEB\xEA\xE0"},
+      {platform::sim::profiles::Japanese(), "c:\\\x83\x5C\x83\x74\x83\x67\x95\x5C\\\\ReadMe",
+       "C:\\\x83\x5C\x83\x74\x83\x67\x95\x5C\\README", "c:\\\x83\x5C\x83\x74\x83\x67\x95\x5C\\readme"},
+  };
+  for (auto& c : cases) {
+    testing::CommandFixture f(c.profile);
+    RegisterStringCommands(f.table);
+    f.store.Set("P", c.value);
+    f.Run("Convert Case", {"P", "TRUE"});
+    EXPECT_EQ(f.store.Get("P"), c.upper) << c.profile.name;
+    f.Run("Convert Case", {"P", "FALSE"});
+    EXPECT_EQ(f.store.Get("P"), c.lower) << c.profile.name;
+  }
+}
+
+// A Japanese folder whose name ends in a character with the second byte 0x5C ("ソフト表")
+// through the path commands: the byte is neither a separator nor half of a doubled one.
+TEST(StringCommandsInOtherCodePages, PathsOfAJapaneseMachine) {
+  testing::CommandFixture f(platform::sim::profiles::Japanese());
+  RegisterStringCommands(f.table);
+  const std::string software = "\x83\x5C\x83\x74\x83\x67\x95\x5C", table = "\x95\x5C";
+  const std::string path = "C:\\" + software + "\\" + table + ".txt";
+
+  EXPECT_EQ(NormalizeText(f.store, "C:\\" + software + "\\\\" + table), "C:\\" + software + "\\" + table);
+  EXPECT_EQ(NormalizeText(f.store, "\\\\srv\\" + table + "\\x"), "\\\\srv\\" + table + "\\x");
+  struct Case {
+    int mode;
+    std::string expect;
+  } cases[] = {
+      {0, table + ".txt"},
+      {1, table},
+      {2, "txt"},
+      {3, "C:\\" + software + "\\"},
+      {4, "C:\\"},
+      {5, "C:\\"},
+      {6, path},
+  };
+  for (const auto& c : cases) {
+    f.store.Set("P", "C:\\" + software + "\\\\" + table + ".txt");
+    f.Run("Extract Path", {"P", std::to_string(c.mode)});
+    EXPECT_EQ(f.store.Get("P"), c.expect) << "mode " << c.mode;
+  }
+  f.store.Set("P", "C:\\" + software);
+  f.Run("Extract Path", {"P", "3"});
+  EXPECT_EQ(f.store.Get("P"), "C:\\");
+
+  // The stored spelling of each component.
+  ASSERT_EQ(f.Machine().Files().CreateFolderTree("C:\\" + software + "\\Data"), platform::kSuccess);
+  f.store.Set("P", "c:\\" + software + "\\data\\" + table);
+  f.Run("Convert Path", {"P", "FALSE"});
+  EXPECT_EQ(f.store.Get("P"), "c:\\" + software + "\\Data\\" + table);
+
+  // Parse String splits at backslashes of their own only.
+  ParsedParts parts = SplitText(path, "\\", 0, 1, false);
+  EXPECT_EQ(parts.first, "C:\\" + software);
+  EXPECT_EQ(parts.second, table + ".txt");
+  parts = SplitText("\x83\x61" "A", "a", 0, 0, true);
+  EXPECT_EQ(parts.first, "\x83\x61");
+  EXPECT_EQ(parts.second, "");
 }
 
 TEST_F(StringCommandsTest, ReplaceStringKeepsLineBreaksAsTokens) {

@@ -233,11 +233,10 @@ class Validator {
 
   void CheckWebMediaBlock(size_t i) {
     std::string p1 = Param(i, 1);
-    size_t cut = p1.find_last_of("\\:");
-    std::string fileName = cut == std::string::npos ? p1 : p1.substr(cut + 1);
+    std::string fileName = winpath::ExtractFileName(p1);
     if (!p1.empty() && Param(i, 2).empty())
       Fail(i, "Web Media Block must have at least one download URL");
-    else if (fileName.find_first_of("/*?\"<>|") != std::string::npos)
+    else if (text::FindCharOf(fileName, "/*?\"<>|") != std::string::npos)
       Fail(i, "Web Media Block name must be a legal file name");
   }
 

@@ -4,6 +4,9 @@
 
 #include <thread>
 
+#include "common/code_page.h"
+#include "platform/sim/sim_code_page.h"
+
 namespace qv::script {
 namespace {
 
@@ -26,6 +29,26 @@ TEST(VariableStore, NamesIgnoreLetterCaseAndKeepTheirSpelling) {
   EXPECT_EQ(store.GetVariable("ABSENT"), "");
   store.Clear();
   EXPECT_EQ(store.Count(), 0u);
+}
+
+// Names compare in the letter case of the system's code page: on a Russian system
+// (1251) "ПУТЬ_ЁЛКИ" is "путь_ёлки" ("Ё" 0xA8 and "ё" 0xB8 have no case in 1252); on a
+// Japanese one (932) "ア" (0x83 0x41) and "ヂ" (0x83 0x61) are two names.
+TEST(VariableStore, NamesIgnoreLetterCaseInTheSystemsCodePage) {
+  {
+    text::ScopedAnsiCodePage russian(platform::sim::SimCodePageOf(1251).Description());
+    VariableStore store;
+    store.Set("\xCF\xD3\xD2\xDC_\xA8\xCB\xCA\xC8", "C:\\");
+    EXPECT_TRUE(store.Exists("\xEF\xF3\xF2\xFC_\xB8\xEB\xEA\xE8"));
+    EXPECT_EQ(store.Get("\xEF\xF3\xF2\xFC_\xB8\xEB\xEA\xE8"), "C:\\");
+    EXPECT_EQ(store.ExpandVariables("$\xEF\xF3\xF2\xFC_\xB8\xEB\xEA\xE8$x"), "C:\\x");
+  }
+  text::ScopedAnsiCodePage japanese(platform::sim::SimCodePageOf(932).Description());
+  VariableStore store;
+  store.Set("N\x83\x41", "a");
+  store.Set("n\x83\x61", "b");
+  EXPECT_EQ(store.Count(), 2u);
+  EXPECT_EQ(store.Get("n\x83\x41"), "a");
 }
 
 TEST(VariableStore, ManyVariablesKeepTheirValuesAcrossGrowth) {

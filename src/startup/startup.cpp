@@ -1,5 +1,6 @@
 #include "startup/startup.h"
 
+#include "common/code_page.h"
 #include "common/pe_image.h"
 #include "common/text.h"
 #include "common/win_path.h"
@@ -18,6 +19,8 @@ Startup::Startup(platform::Platform& platform, script::VariableStore& store)
 Startup::~Startup() = default;
 
 int Startup::Run() {
+  // Names, letter case and path rules follow the system's code page from here on.
+  text::InstallAnsiCodePage(platform::SystemCodePage(platform_.Loc()));
   ApplyShellSettings();
   ComputeFolders();
   LoadEngineLanguage();

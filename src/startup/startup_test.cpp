@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/code_page.h"
 #include "common/text.h"
 #include "support/run_trace.h"
 #include "support/sim_setup.h"
@@ -75,6 +76,28 @@ TEST_F(StartupTest, TheLogPathIsLowerCased) {
   setup.Machine().Files().ListFolder("C:\\Logs", entries);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "run.log");
+}
+
+// Start-up installs the system's code page before it reads the command line: on a
+// Japanese system the log path "C:\ア表\Run.LOG" (0x83 0x41 0x95 0x5C) is lowered
+// without touching the second bytes, and the trace goes into that folder.
+TEST(StartupOnAJapaneseSystem, InstallsTheCodePageBeforeReadingTheCommandLine) {
+  text::ScopedAnsiCodePage restored(text::CodePage::Windows1252());
+  SimSetup setup(profiles::Japanese());
+  script::VariableStore store;
+  setup.PutScript(testing::ScriptOf({"Comment"}));
+  setup.PutSupportArchive({{"a.txt", "a"}});
+  setup.PutArchiveComponent();
+  const std::string folder = "C:\\\x83\x41\x95\x5C";
+  {
+    // The folder as the system itself made it.
+    text::ScopedAnsiCodePage system(platform::SystemCodePage(setup.Machine().Loc()));
+    ASSERT_EQ(setup.Machine().Files().CreateFolder(folder), platform::kSuccess);
+  }
+  setup.SetCommandLine("/L=" + folder + "\\Run.LOG");
+  EXPECT_EQ(Startup(setup.Machine(), store).Run(), 0);
+  EXPECT_EQ(text::AnsiCodePage().number, 932u);
+  EXPECT_EQ(testing::TraceLines(setup.Read(folder + "\\run.log")), testing::FullRunTrace());
 }
 
 struct EarlyExit {

@@ -1,5 +1,6 @@
 #include "system/registry_access.h"
 
+#include "common/text.h"
 namespace qv::system {
 
 using platform::RegRoot;
@@ -123,7 +124,7 @@ bool RegistryAccess::ReadBinary(RegRoot root, const std::string& key, const std:
 
 bool RegistryAccess::ReadValueByJoinedPath(RegRoot root, const std::string& joinedPath, uint32_t type,
                                            std::string& data) {
-  size_t cut = joinedPath.rfind('\\');
+  size_t cut = text::FindLastChar(joinedPath, '\\');
   std::string key = cut == std::string::npos ? std::string() : joinedPath.substr(0, cut);
   std::string name = cut == std::string::npos ? joinedPath : joinedPath.substr(cut + 1);
   return ReadValue(root, key, name, type, data);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/text.h"
+#include "common/win_path.h"
 #include "script/system_command_scope.h"
 
 namespace qv::system {
@@ -99,13 +100,13 @@ void DeleteRegistryCommand(script::CommandContext& c) {
     if (access.KeyExists(root, key)) access.DeleteValue(root, key, c.Normalized(3));
     return;
   }
-  while (!key.empty() && key.back() == '\\') key.pop_back();
+  while (winpath::EndsWithBackslash(key)) key.pop_back();
   // An empty path names the root itself, whose whole tree is never wiped.
   if (key.empty()) return;
   if (c.Machine().Os().Is64BitWindows() && c.Run().targetPlatform != "Win32") {
     // In the 64-bit view only a key without subkeys is deleted, and never one at the
     // first level of a root.
-    if (key.find('\\') != std::string::npos) access.DeleteKey(root, key);
+    if (text::FindChar(key, '\\') != std::string::npos) access.DeleteKey(root, key);
     return;
   }
   DeleteKeyTree(access, root, key, 0);

@@ -1,7 +1,6 @@
 #include "system/xml_file_command.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "common/text.h"
 #include "common/utf8.h"
@@ -10,28 +9,14 @@
 namespace qv::system {
 namespace {
 
-// Texts between the system's ANSI code page and UTF-8. Characters the code page lacks
-// become "?", as the system's own conversion makes them.
+// Texts between the system's ANSI code page and UTF-8, through the system's own
+// conversions: characters the code page lacks become "?".
 class AnsiText {
  public:
-  explicit AnsiText(platform::Locale& system) : system_(system) {
-    for (int b = 1; b < 256; ++b) {
-      const std::u16string unit = system.AnsiToUtf16(std::string(1, char(b)));
-      if (unit.size() == 1 && (unit[0] != u'?' || b == '?') && unit[0] != 0xFFFD) fromUnit_.emplace(unit[0], char(b));
-    }
-  }
+  explicit AnsiText(platform::Locale& system) : system_(system) {}
 
   std::string ToUtf8(std::string_view ansi) const { return utf8::FromUtf16(system_.AnsiToUtf16(ansi)); }
-
-  std::string FromUtf8(std::string_view text) const {
-    std::string out;
-    for (char16_t unit : utf8::ToUtf16(text)) {
-      if (unit >= 0xDC00 && unit <= 0xDFFF) continue;  // a pair gave its "?" with its first half
-      auto it = fromUnit_.find(unit);
-      out.push_back(it != fromUnit_.end() ? it->second : '?');
-    }
-    return out;
-  }
+  std::string FromUtf8(std::string_view text) const { return system_.Utf16ToAnsi(utf8::ToUtf16(text)); }
 
   // A document in the system's own code page ("windows-1250" on a central European system).
   bool Decode(std::string_view encoding, std::string_view bytes, std::u16string& text) const {
@@ -43,14 +28,13 @@ class AnsiText {
 
  private:
   platform::Locale& system_;
-  std::unordered_map<char16_t, char> fromUnit_;
 };
 
 std::vector<std::string> ElementNames(const std::string& path) {
   std::vector<std::string> names;
   size_t start = 0;
   while (start <= path.size()) {
-    size_t end = std::min(path.find('\\', start), path.size());
+    size_t end = std::min(text::FindChar(path, '\\', start), path.size());
     if (end > start) names.push_back(path.substr(start, end - start));
     start = end + 1;
   }

@@ -84,5 +84,24 @@ TEST_F(XmlFileCommandTest, DocumentsInTheSystemCodePageAndInUtf16) {
   EXPECT_EQ(Get("r", "", "C:\\App\\wide.xml"), "text");
 }
 
+// On a Japanese system (code page 932) element and attribute names and the results are
+// double-byte texts: "設定\表" names the element 表 (0x95 0x5C) inside 設定, and
+// "ソフト" comes back as 0x83 0x5C 0x83 0x74 0x83 0x67.
+TEST(XmlFileCommand, DoubleByteNamesAndResultsOnAJapaneseSystem) {
+  testing::CommandFixture japanese(platform::sim::profiles::Japanese());
+  RegisterXmlFileCommand(japanese.table);
+  japanese.Machine().Files().CreateFolderTree("C:\\App");
+  japanese.Machine().Files().WriteWholeFile(
+      "C:\\App\\jp.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+      "<\xE8\xA8\xAD\xE5\xAE\x9A><\xE8\xA1\xA8 \xE5\x90\x8D=\"\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88\">"
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xC3\xA9</\xE8\xA1\xA8></\xE8\xA8\xAD\xE5\xAE\x9A>");
+  const std::string path = "\x90\xDD\x92\xE8\\\x95\x5C";
+  japanese.Run("Get XML File Settings", {"RESULT", "C:\\App\\jp.xml", path, "\x96\xBC"});
+  EXPECT_EQ(japanese.store.Get("RESULT"), "\x83\x5C\x83\x74\x83\x67");
+  japanese.Run("Get XML File Settings", {"RESULT", "C:\\App\\jp.xml", path, ""});
+  EXPECT_EQ(japanese.store.Get("RESULT"), "\x93\xFA\x96\x7B\x8C\xEA ?");
+}
+
 }  // namespace
 }  // namespace qv::system

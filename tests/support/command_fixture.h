@@ -1,7 +1,8 @@
 #pragma once
 // Script lines run through their command handlers on a simulated machine: the objects of
-// a run wired together as start-up wires them (variable store, script, trace log, engine
-// messages, start-up values, run state) and the dispatch table the handlers register in.
+// a run wired together as start-up wires them (the machine's code page, variable store,
+// script, trace log, engine messages, start-up values, run state) and the dispatch table
+// the handlers register in.
 //
 //   CommandFixture f;
 //   script::RegisterVariableCommands(f.table);
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/code_page.h"
 #include "common/engine_error.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
@@ -99,6 +101,8 @@ class CommandFixture {
  private:
   platform::sim::testing::TempRoot root_;
   platform::sim::SimPlatform machine_;
+  // The machine's code page, as start-up installs it, while the fixture lives.
+  text::ScopedAnsiCodePage codePage_{platform::SystemCodePage(machine_.Loc())};
 
  public:
   script::VariableStore store;

@@ -53,6 +53,7 @@ void SeedSystemFiles(SimFileSystem& files, const OsProfile& p, const KnownFolder
 FileSystemRules FileSystemRulesOf(const OsProfile& p) {
   KnownFolders f = KnownFoldersOf(p);
   FileSystemRules r;
+  r.codePage = p.ansiCodePage;
   r.wow64 = p.Wow64();
   r.windowsFolder = f.windows;
   r.redirectDriverStore = !p.AtLeast(6, 1);
@@ -65,6 +66,7 @@ FileSystemRules FileSystemRulesOf(const OsProfile& p) {
 
 RegistryRules RegistryRulesOf(const OsProfile& p) {
   RegistryRules r;
+  r.codePage = p.ansiCodePage;
   r.os64 = p.os64;
   r.process64 = p.process64;
   r.classesShared = p.AtLeast(6, 1);

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "common/codepage1252.h"
 #include "common/text.h"
 
 namespace qv::platform::sim::host {
@@ -49,12 +48,12 @@ std::vector<std::string> EntryNames(const std::string& hostFolder) {
   return names;
 }
 
-std::string FindEntry(const std::string& hostFolder, std::string_view ansiName) {
-  std::string exact = cp1252::ToUtf8(ansiName);
+std::string FindEntry(const std::string& hostFolder, std::string_view ansiName, const SimCodePage& names) {
+  std::string exact = names.ToUtf8(ansiName);
   struct stat st;
   if (::lstat((hostFolder + "/" + exact).c_str(), &st) == 0) return exact;
   for (const auto& name : EntryNames(hostFolder))
-    if (text::EqualsNoCase(cp1252::FromUtf8(name), ansiName)) return name;
+    if (text::EqualsNoCase(names.FromUtf8(name), ansiName)) return name;
   return {};
 }
 

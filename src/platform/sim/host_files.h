@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/sim/sim_code_page.h"
 
 namespace qv::platform::sim::host {
 
@@ -19,10 +20,10 @@ struct Stat {
 
 Stat StatOf(const std::string& hostPath);
 
-// The host name (UTF-8) of the entry of `hostFolder` whose ANSI name equals `ansiName`
-// without regard to letter case; the exact spelling wins over other matches. Empty when
-// there is none.
-std::string FindEntry(const std::string& hostFolder, std::string_view ansiName);
+// The host name (UTF-8) of the entry of `hostFolder` whose ANSI name (in the machine's
+// code page) equals `ansiName` without regard to letter case; the exact spelling wins
+// over other matches. Empty when there is none.
+std::string FindEntry(const std::string& hostFolder, std::string_view ansiName, const SimCodePage& names);
 // The host names of a folder's entries.
 std::vector<std::string> EntryNames(const std::string& hostFolder);
 

@@ -18,6 +18,8 @@ LocaleFormats LocaleFormatsOf(uint16_t language) {
     case 0x0410: return {"dd/MM/yyyy", "HH:mm:ss"};        // Italian (Italy)
     case 0x0C0A: return {"dd/MM/yyyy", "H:mm:ss"};         // Spanish (Spain)
     case 0x0413: return {"d-M-yyyy", "H:mm:ss"};           // Dutch (Netherlands)
+    case 0x0419: return {"dd.MM.yyyy", "H:mm:ss"};         // Russian (Russia)
+    case 0x0411: return {"yyyy/MM/dd", "H:mm:ss"};         // Japanese (Japan)
     default: return {"M/d/yyyy", "h:mm:ss tt"};           // English (United States)
   }
 }

@@ -17,8 +17,8 @@ struct LocaleFormats {
 };
 
 // The formats of a language identifier: English (United States and United Kingdom),
-// German, French, Italian, Spanish and Dutch; any other gives those of English
-// (United States).
+// German, French, Italian, Spanish, Dutch, Russian and Japanese; any other gives those
+// of English (United States).
 LocaleFormats LocaleFormatsOf(uint16_t language);
 
 // Fills a date or time picture: d dd M MM yy yyyy, h hh H HH m mm s ss t tt; text in

@@ -365,6 +365,22 @@ OsProfile Windows8(Bits bits, Account account) {
 
 OsProfile Default() { return Windows7Sp1(); }
 
+namespace {
+
+// The language of the user and of the system's own interface, and the ANSI code page
+// that comes with it.
+OsProfile InLanguage(OsProfile p, std::string language, uint16_t id, uint32_t codePage) {
+  p.name += " " + language;
+  p.userLanguage = p.uiLanguage = id;
+  p.ansiCodePage = codePage;
+  return p;
+}
+
+}  // namespace
+
+OsProfile Russian(OsProfile base) { return InLanguage(std::move(base), "Russian", 0x0419, 1251); }
+OsProfile Japanese(OsProfile base) { return InLanguage(std::move(base), "Japanese", 0x0411, 932); }
+
 }  // namespace profiles
 
 }  // namespace qv::platform::sim

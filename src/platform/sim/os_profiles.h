@@ -117,6 +117,10 @@ OsProfile Windows7Sp1(Bits bits = Bits::k64, Account account = Account::kAdminis
 OsProfile WindowsServer2008(Bits bits = Bits::k64, Account account = Account::kAdministrator);
 OsProfile Windows8(Bits bits = Bits::k64, Account account = Account::kAdministrator);
 OsProfile Default();
+// The same Windows in another language: the user's and the system's language and the
+// ANSI code page that goes with them (Russian: 1251, Japanese: 932, double-byte).
+OsProfile Russian(OsProfile base = Default());
+OsProfile Japanese(OsProfile base = Default());
 
 }  // namespace profiles
 

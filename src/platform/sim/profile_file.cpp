@@ -1,6 +1,5 @@
 #include "platform/sim/profile_file.h"
 
-#include "common/codepage1252.h"
 #include "common/text.h"
 
 namespace qv::platform::sim {
@@ -12,28 +11,28 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-// UTF-16 text (with its byte order mark) in code page 1252; characters it lacks become "?".
-std::string FromUtf16(std::string_view bytes, bool bigEndian) {
-  std::string out;
+// UTF-16 text (with its byte order mark) in the ANSI code page; characters it lacks
+// become "?".
+std::string FromUtf16(std::string_view bytes, bool bigEndian, const SimCodePage& codePage) {
+  std::u16string text;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
     unsigned char a = bytes[i], b = bytes[i + 1];
-    char16_t unit = bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a);
-    int c = cp1252::FromUtf16(unit);
-    out.push_back(c < 0 ? '?' : char(c));
+    text.push_back(bigEndian ? char16_t(a << 8 | b) : char16_t(b << 8 | a));
   }
-  return out;
+  return codePage.FromUtf16(text);
 }
 
 }  // namespace
 
-bool FindProfileValue(std::string_view fileBytes, std::string_view section, std::string_view key, std::string& value) {
+bool FindProfileValue(std::string_view fileBytes, std::string_view section, std::string_view key,
+                      const SimCodePage& codePage, std::string& value) {
   value.clear();
   std::string converted;
   if (fileBytes.size() >= 2 && uint8_t(fileBytes[0]) == 0xFF && uint8_t(fileBytes[1]) == 0xFE) {
-    converted = FromUtf16(fileBytes, false);
+    converted = FromUtf16(fileBytes, false, codePage);
     fileBytes = converted;
   } else if (fileBytes.size() >= 2 && uint8_t(fileBytes[0]) == 0xFE && uint8_t(fileBytes[1]) == 0xFF) {
-    converted = FromUtf16(fileBytes, true);
+    converted = FromUtf16(fileBytes, true, codePage);
     fileBytes = converted;
   }
   section = TrimBlanks(section);
@@ -43,7 +42,7 @@ bool FindProfileValue(std::string_view fileBytes, std::string_view section, std:
     std::string_view line = TrimBlanks(raw);
     if (line.empty()) continue;
     if (line.front() == '[') {
-      size_t close = line.rfind(']');
+      size_t close = text::FindLastChar(line, ']');
       if (close != std::string_view::npos) {
         // Only the first section of the name counts.
         if (inSection) return false;

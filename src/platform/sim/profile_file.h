@@ -3,13 +3,16 @@
 // brackets, "key=value" lines, names compared without regard to letter case and blanks
 // around them, the first section of a name the only one searched, a value in matching
 // quotes given without them. A file that starts with a UTF-16 byte order mark is read
-// as UTF-16 (the simulated machine's ANSI code page is 1252).
+// as UTF-16 and given in the machine's ANSI code page.
 #include <string>
 #include <string_view>
+
+#include "platform/sim/sim_code_page.h"
 
 namespace qv::platform::sim {
 
 // False when the section or the key is not there.
-bool FindProfileValue(std::string_view fileBytes, std::string_view section, std::string_view key, std::string& value);
+bool FindProfileValue(std::string_view fileBytes, std::string_view section, std::string_view key,
+                      const SimCodePage& codePage, std::string& value);
 
 }  // namespace qv::platform::sim

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "common/codepage1252.h"
 #include "common/text.h"
 
 namespace qv::platform::sim {
@@ -11,9 +10,9 @@ namespace {
 constexpr std::string_view kHeader = "REGEDIT4";
 constexpr size_t kLineWidth = 76;
 
-std::string Quoted(std::string_view ansi) {
+std::string Quoted(std::string_view ansi, const SimCodePage& codePage) {
   std::string out = "\"";
-  for (char c : cp1252::ToUtf8(ansi)) {
+  for (char c : codePage.ToUtf8(ansi)) {
     if (c == '\\' || c == '"') out.push_back('\\');
     out.push_back(c);
   }
@@ -22,11 +21,12 @@ std::string Quoted(std::string_view ansi) {
 }
 
 // A string value the quoted form gives back byte for byte.
-bool QuotableString(const RegValue& v) {
+bool QuotableString(const RegValue& v, const SimCodePage& codePage) {
   if (v.type != regtype::kSz || v.data.empty() || v.data.back() != '\0') return false;
   for (size_t i = 0; i + 1 < v.data.size(); ++i)
     if (static_cast<unsigned char>(v.data[i]) < 0x20) return false;
-  return true;
+  const std::string_view text(v.data.data(), v.data.size() - 1);
+  return codePage.FromUtf8(codePage.ToUtf8(text)) == text;
 }
 
 void AppendHex(std::string& line, std::string_view bytes) {
@@ -45,11 +45,11 @@ void AppendHex(std::string& line, std::string_view bytes) {
   }
 }
 
-std::string FormatValue(const std::string& name, const RegValue& v) {
-  std::string line = name.empty() ? "@" : Quoted(name);
+std::string FormatValue(const std::string& name, const RegValue& v, const SimCodePage& codePage) {
+  std::string line = name.empty() ? "@" : Quoted(name, codePage);
   line.push_back('=');
-  if (QuotableString(v)) {
-    line += Quoted(std::string_view(v.data).substr(0, v.data.size() - 1));
+  if (QuotableString(v, codePage)) {
+    line += Quoted(std::string_view(v.data).substr(0, v.data.size() - 1), codePage);
   } else if (v.type == regtype::kDword && v.data.size() == 4) {
     char dword[16];
     std::snprintf(dword, sizeof dword, "dword:%08x", v.AsDword());
@@ -84,13 +84,13 @@ struct Cursor {
 };
 
 // A quoted text with \\ and \" escapes, from UTF-8 to ANSI.
-bool ReadQuoted(Cursor& c, std::string& out) {
+bool ReadQuoted(Cursor& c, const SimCodePage& codePage, std::string& out) {
   if (!c.Eat('"')) return false;
   std::string utf8;
   while (!c.Done()) {
     char ch = c.s[c.at++];
     if (ch == '"') {
-      out = cp1252::FromUtf8(utf8);
+      out = codePage.FromUtf8(utf8);
       return true;
     }
     if (ch == '\\' && !c.Done()) ch = c.s[c.at++];
@@ -116,11 +116,11 @@ bool ReadHexBytes(std::string_view text, std::string& bytes) {
   return true;
 }
 
-bool ReadData(std::string_view text, RegValue& v) {
+bool ReadData(std::string_view text, const SimCodePage& codePage, RegValue& v) {
   Cursor c{text};
   if (text.size() && text[0] == '"') {
     std::string s;
-    if (!ReadQuoted(c, s) || !text::Trim(c.Rest()).empty()) return false;
+    if (!ReadQuoted(c, codePage, s) || !text::Trim(c.Rest()).empty()) return false;
     v = RegValue::String(s);
     return true;
   }
@@ -155,17 +155,18 @@ bool Fail(std::string* error, size_t line, const char* why) {
 
 }  // namespace
 
-std::string FormatRegistryText(const std::vector<RegTextKey>& keys) {
+std::string FormatRegistryText(const std::vector<RegTextKey>& keys, const SimCodePage& codePage) {
   std::string out(kHeader);
   out += "\n; simulated registry, UTF-8\n";
   for (const auto& key : keys) {
-    out += "\n[" + cp1252::ToUtf8(key.path) + "]\n";
-    for (const auto& [name, value] : key.values) out += FormatValue(name, value) + "\n";
+    out += "\n[" + codePage.ToUtf8(key.path) + "]\n";
+    for (const auto& [name, value] : key.values) out += FormatValue(name, value, codePage) + "\n";
   }
   return out;
 }
 
-bool ParseRegistryText(std::string_view text, std::vector<RegTextKey>& keys, std::string* error) {
+bool ParseRegistryText(std::string_view text, const SimCodePage& codePage, std::vector<RegTextKey>& keys,
+                       std::string* error) {
   keys.clear();
   std::vector<std::string> lines = text::SplitLines(text);
   bool header = false;
@@ -187,18 +188,18 @@ bool ParseRegistryText(std::string_view text, std::vector<RegTextKey>& keys, std
     if (line[0] == '[') {
       if (line.back() != ']' || line.size() < 3) return Fail(error, lineNumber, "bad key line");
       if (line[1] == '-') return Fail(error, lineNumber, "deleting keys is not supported");
-      keys.push_back({cp1252::FromUtf8(line.substr(1, line.size() - 2)), {}});
+      keys.push_back({codePage.FromUtf8(line.substr(1, line.size() - 2)), {}});
       continue;
     }
     if (keys.empty()) return Fail(error, lineNumber, "value before the first key");
     Cursor c{line};
     std::string name;
-    if (!c.Eat('@') && !ReadQuoted(c, name)) return Fail(error, lineNumber, "bad value name");
+    if (!c.Eat('@') && !ReadQuoted(c, codePage, name)) return Fail(error, lineNumber, "bad value name");
     while (c.Eat(' ')) {
     }
     if (!c.Eat('=')) return Fail(error, lineNumber, "missing '='");
     RegValue value;
-    if (!ReadData(text::Trim(c.Rest()), value)) return Fail(error, lineNumber, "bad value data");
+    if (!ReadData(text::Trim(c.Rest()), codePage, value)) return Fail(error, lineNumber, "bad value data");
     keys.back().values.emplace_back(std::move(name), std::move(value));
   }
   if (!header) return Fail(error, 1, "not a registry file");

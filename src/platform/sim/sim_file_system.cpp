@@ -13,7 +13,6 @@
 #include <set>
 #include <thread>
 
-#include "common/codepage1252.h"
 #include "common/text.h"
 #include "common/win_path.h"
 #include "platform/sim/find_mask.h"
@@ -80,6 +79,9 @@ struct SimFileSystem::State {
   std::map<std::string, std::vector<OpenEntry>> opens;
   uint64_t nextOpen = 1;
 
+  // The machine's code page, in which ANSI names and host (UTF-8) names convert.
+  const SimCodePage& Names() const { return SimCodePageOf(rules.codePage); }
+
   // --- paths ---
 
   bool RedirectionOn() const {
@@ -137,8 +139,8 @@ struct SimFileSystem::State {
       const std::string& name = split.names[i];
       n.parentKey = n.key;
       n.parentHost = n.host;
-      std::string entry = n.parentExists ? host::FindEntry(n.host, name) : std::string();
-      if (entry.empty()) entry = cp1252::ToUtf8(name);
+      std::string entry = n.parentExists ? host::FindEntry(n.host, name, Names()) : std::string();
+      if (entry.empty()) entry = Names().ToUtf8(name);
       n.key += "/" + entry;
       n.host += "/" + entry;
       if (!n.parentExists) continue;
@@ -157,11 +159,11 @@ struct SimFileSystem::State {
   bool ResolveVolume(const SplitPath& split, Node& n) const {
     if (split.IsUnc()) {
       std::vector<std::string> parts = winpath::Components(split.volume);
-      std::string unc = host::FindEntry(root, "UNC");
+      std::string unc = host::FindEntry(root, "UNC", Names());
       std::string server, share;
       if (parts.size() == 2 && CheckName(parts[0]) == kSuccess && CheckName(parts[1]) == kSuccess && !unc.empty()) {
-        server = host::FindEntry(root + "/" + unc, parts[0]);
-        if (!server.empty()) share = host::FindEntry(root + "/" + unc + "/" + server, parts[1]);
+        server = host::FindEntry(root + "/" + unc, parts[0], Names());
+        if (!server.empty()) share = host::FindEntry(root + "/" + unc + "/" + server, parts[1], Names());
       }
       n.volumeKey = unc + "/" + server + "/" + share;
       if (share.empty() || !host::StatOf(root + "/" + n.volumeKey).isDir) {
@@ -171,7 +173,7 @@ struct SimFileSystem::State {
       return true;
     }
     n.drive = char(text::UpperChar(static_cast<unsigned char>(split.volume[0])));
-    n.volumeKey = host::FindEntry(root, std::string(1, n.drive));
+    n.volumeKey = host::FindEntry(root, std::string(1, n.drive), Names());
     if (n.volumeKey.empty() || !host::StatOf(root + "/" + n.volumeKey).isDir) {
       n.error = kErrorPathNotFound;
       return false;
@@ -190,7 +192,7 @@ struct SimFileSystem::State {
   // valid 8.3 name gets one, in the order of the upper-cased names.
   std::map<std::string, std::string> ShortNames(const std::string& folderHost) const {
     std::vector<std::pair<std::string, std::string>> names;  // ANSI name, host name
-    for (const auto& entry : host::EntryNames(folderHost)) names.emplace_back(cp1252::FromUtf8(entry), entry);
+    for (const auto& entry : host::EntryNames(folderHost)) names.emplace_back(Names().FromUtf8(entry), entry);
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) {
       std::string ua = text::UpperCase(a.first), ub = text::UpperCase(b.first);
       return ua != ub ? ua < ub : a.first < b.first;
@@ -216,10 +218,11 @@ struct SimFileSystem::State {
   // The short name of an existing entry among the entries of its folder.
   std::string ShortNameOf(const Node& n) const {
     std::string own = n.key.substr(n.key.rfind('/') + 1);
-    if (IsShortName(cp1252::FromUtf8(own))) return cp1252::FromUtf8(own);
+    const std::string ansi = Names().FromUtf8(own);
+    if (IsShortName(ansi)) return ansi;
     std::map<std::string, std::string> names = ShortNames(n.parentHost);
     auto it = names.find(own);
-    return it == names.end() ? cp1252::FromUtf8(own) : it->second;
+    return it == names.end() ? ansi : it->second;
   }
 
   // The entries of an existing folder as a folder search reports them, in the order NTFS
@@ -235,7 +238,7 @@ struct SimFileSystem::State {
       child.exists = true;
       child.isDir = st.isDir;
       DirEntry e;
-      e.name = cp1252::FromUtf8(name);
+      e.name = Names().FromUtf8(name);
       e.attributes = Reported(child);
       std::error_code ignored;
       if (std::filesystem::is_symlink(hostPath, ignored))
@@ -608,8 +611,9 @@ ErrorCode SimFileSystem::MoveFileTo(const std::string& from, const std::string& 
     state_->records->Erase(s.key);
     return kSuccess;
   }
-  std::string target = sameEntry ? d.parentHost + "/" + cp1252::ToUtf8(d.given) : d.host;
-  std::string targetKey = sameEntry ? d.parentKey + "/" + cp1252::ToUtf8(d.given) : d.key;
+  const std::string given = state_->Names().ToUtf8(d.given);
+  std::string target = sameEntry ? d.parentHost + "/" + given : d.host;
+  std::string targetKey = sameEntry ? d.parentKey + "/" + given : d.key;
   if (::rename(s.host.c_str(), target.c_str()) != 0) return host::FromErrno(errno);
   state_->records->Rename(s.key, targetKey);
   return kSuccess;
@@ -738,7 +742,7 @@ bool SimFileSystem::StoredName(const std::string& path, std::string& name) {
   if (n.error || state_->Fault(FaultOp::Query, n) || !n.exists || n.isRoot) return false;
   SplitPath split;
   if (!Split(n.requested, split) || split.trailingSeparator) return false;
-  name = cp1252::FromUtf8(n.key.substr(n.key.rfind('/') + 1));
+  name = state_->Names().FromUtf8(n.key.substr(n.key.rfind('/') + 1));
   return true;
 }
 
@@ -769,7 +773,7 @@ ErrorCode SimFileSystem::AddDrive(char letter, DriveType type) {
   letter = char(text::UpperChar(static_cast<unsigned char>(letter)));
   if (letter < 'A' || letter > 'Z') return kErrorInvalidParameter;
   std::lock_guard lock(state_->mutex);
-  std::string entry = host::FindEntry(state_->root, std::string(1, letter));
+  std::string entry = host::FindEntry(state_->root, std::string(1, letter), state_->Names());
   if (entry.empty() && ::mkdir((state_->root + "/" + letter).c_str(), 0755) != 0) return host::FromErrno(errno);
   state_->records->SetDrive(letter, type);
   return kSuccess;
@@ -867,11 +871,13 @@ ErrorCode SimFileSystem::FindFiles(const std::string& pattern, std::vector<DirEn
   entries.clear();
   if (pattern.empty()) return kErrorPathNotFound;
   // The mask is the last name as written: the full-path rules would drop its periods.
-  const size_t cut = pattern.find_last_of("\\/:");
+  const size_t cut = text::FindLastCharOf(pattern, "\\/:");
   const std::string folder = cut == std::string::npos ? std::string() : pattern.substr(0, cut + 1);
   const std::string mask = pattern.substr(cut == std::string::npos ? 0 : cut + 1);
-  for (unsigned char c : mask)
+  for (size_t i = 0; i < mask.size(); i += text::CharLength(mask, i)) {
+    const auto c = static_cast<unsigned char>(mask[i]);
     if (c < 32 || c == '<' || c == '>' || c == '"' || c == '|') return kErrorInvalidName;
+  }
   if (mask.size() > kMaxNameLength) return kErrorFilenameExcedRange;
   std::lock_guard lock(state_->mutex);
   Node n = state_->Resolve(folder.empty() ? state_->current : folder);
@@ -889,7 +895,7 @@ ErrorCode SimFileSystem::FindFiles(const std::string& pattern, std::vector<DirEn
         shortNames = state_->ShortNames(n.host);
         shortNamesMade = true;
       }
-      auto it = shortNames.find(cp1252::ToUtf8(entry.name));
+      auto it = shortNames.find(state_->Names().ToUtf8(entry.name));
       match = it != shortNames.end() && FindMaskMatches(mask, it->second);
     }
     if (match) entries.push_back(std::move(entry));
@@ -939,9 +945,10 @@ std::string SimFileSystem::ProfileString(const std::string& file, const std::str
                                          size_t capacity) {
   if (capacity == 0 || file.empty()) return {};
   std::string path = file;
-  if (file.find_first_of("\\/") == std::string::npos) path = winpath::Combine(Rules().windowsFolder, file);
+  if (text::FindLastCharOf(file, "\\/") == std::string::npos) path = winpath::Combine(Rules().windowsFolder, file);
   std::string bytes, value;
-  if (ReadWholeFile(path, bytes) != kSuccess || !FindProfileValue(bytes, section, key, value)) return {};
+  const SimCodePage& names = SimCodePageOf(Rules().codePage);
+  if (ReadWholeFile(path, bytes) != kSuccess || !FindProfileValue(bytes, section, key, names, value)) return {};
   if (value.size() > capacity - 1) value.resize(capacity - 1);
   return value;
 }

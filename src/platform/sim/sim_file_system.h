@@ -3,8 +3,8 @@
 // \\server\share\ is <root>/UNC/server/share/. Names are matched against the host
 // entries without regard to letter case (the code-page rules of common/text.h); a new
 // entry keeps the spelling it was given. Host names are the UTF-8 form of the ANSI
-// names. The Windows attribute bits and the drive table live in <root>/filesystem.txt,
-// so a later instance on the same root sees them again.
+// names in the machine's code page. The Windows attribute bits and the drive table live
+// in <root>/filesystem.txt, so a later instance on the same root sees them again.
 //
 // The rules of the real calls are enforced: error numbers, read-only files, share modes
 // of open files, MAX_PATH, WOW64 redirection of the system folder, folders that only an
@@ -23,6 +23,8 @@ namespace qv::platform::sim {
 
 // How the machine around the file system behaves; derived from the OS profile.
 struct FileSystemRules {
+  // The ANSI code page of the machine's names (sim_code_page.h).
+  uint32_t codePage = 1252;
   // A 32-bit process on 64-bit Windows: <windows>\System32 shows <windows>\SysWOW64.
   bool wow64 = false;
   std::string windowsFolder = "C:\\Windows";

@@ -6,7 +6,9 @@
 #include <functional>
 #include <thread>
 
+#include "common/code_page.h"
 #include "common/win_path.h"
+#include "platform/sim/sim_code_page.h"
 #include "platform/sim/sim_test_root.h"
 
 namespace qv::platform::sim {
@@ -202,6 +204,41 @@ TEST_F(SimFileSystemTest, MatchesNamesWithoutRegardToCaseAndKeepsSpellings) {
   ASSERT_EQ(files_.MoveFileTo("C:\\data\\file.bin", "C:\\Data\\File.bin"), kSuccess);
   EXPECT_EQ(Names("C:\\Data"), std::vector<std::string>{"File.bin"});
   EXPECT_EQ(Read("C:\\DATA\\FILE.BIN"), "host");
+}
+
+// A Japanese machine (code page 932): "ソフト表" is 0x83 0x5C 0x83 0x74 0x83 0x67 0x95
+// 0x5C, its first and last characters ending in the byte of a backslash.
+TEST_F(SimFileSystemTest, AJapaneseMachineKeepsDoubleByteNames) {
+  text::ScopedAnsiCodePage japanese(SimCodePageOf(932).Description());
+  FileSystemRules rules = files_.Rules();
+  rules.codePage = 932;
+  files_.SetRules(rules);
+  const std::string software = "\x83\x5C\x83\x74\x83\x67\x95\x5C";
+  const std::string folder = "C:\\" + software;
+  ASSERT_EQ(files_.CreateFolder(folder), kSuccess);
+  EXPECT_EQ(files_.CreateFolder(folder + "\\"), kErrorAlreadyExists);
+  Write(folder + "\\Read Me.txt", "x");
+  EXPECT_TRUE(root_.HostExists("C/\u30BD\u30D5\u30C8\u8868/Read Me.txt"));
+  EXPECT_EQ(Read(folder + "\\READ ME.TXT"), "x");
+  EXPECT_EQ(Names("C:\\"), std::vector<std::string>{software});
+  EXPECT_EQ(Names(folder), std::vector<std::string>{"Read Me.txt"});
+  std::vector<DirEntry> found;
+  ASSERT_EQ(files_.FindFiles("C:\\*\x95\x5C", found), kSuccess);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, software);
+  ASSERT_EQ(files_.FindFiles(folder + "\\*.txt", found), kSuccess);
+  std::string stored;
+  ASSERT_TRUE(files_.StoredName(folder + "\\read me.txt", stored));
+  EXPECT_EQ(stored, "Read Me.txt");
+  // "ア" and "ヂ" differ only in the letter case their second bytes would have alone.
+  Write("C:\\Kana\\\x83\x41", "a");
+  Write("C:\\Kana\\\x83\x61", "b");
+  EXPECT_EQ(Names("C:\\Kana").size(), 2u);
+  // "ポ" ends in the byte of "|" and is a name like any other.
+  EXPECT_EQ(files_.CreateFolder("C:\\\x83\x7C"), kSuccess);
+  // A name the code page has no characters for reads with "?", as on the real system.
+  root_.PutHostFile("C/Data/caf\u00E9.txt", "western");
+  EXPECT_EQ(Names("C:\\Data"), std::vector<std::string>{"caf?.txt"});
 }
 
 TEST_F(SimFileSystemTest, KeepsAttributeBits) {

@@ -9,6 +9,25 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The next separator at or after `from` (a character start), or npos; the second byte
+// of a double-byte character is none.
+size_t FindSeparator(std::string_view p, size_t from) {
+  for (size_t i = from; i < p.size(); i += text::CharLength(p, i))
+    if (IsSeparator(p[i])) return i;
+  return std::string_view::npos;
+}
+
+bool EndsWithSeparator(std::string_view p, char separator) {
+  return !p.empty() && p.back() == separator && text::IsCharStart(p, p.size() - 1);
+}
+
+// The longest start of `s` of at most `bytes` bytes that ends at a character bound.
+std::string_view Prefix(std::string_view s, size_t bytes) {
+  size_t end = 0;
+  while (end < s.size() && end + text::CharLength(s, end) <= bytes) end += text::CharLength(s, end);
+  return s.substr(0, end);
+}
+
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The volume at the start of a full path and where the rest begins; empty when the path
@@ -20,9 +39,9 @@ std::string_view VolumeOf(std::string_view p, size_t& rest) {
   }
   if (p.size() >= 2 && IsSeparator(p[0]) && IsSeparator(p[1])) {
     // \\server\share
-    size_t server = p.find_first_of("\\/", 2);
+    size_t server = FindSeparator(p, 2);
     if (server == std::string_view::npos || server == 2) return {};
-    size_t share = p.find_first_of("\\/", server + 1);
+    size_t share = FindSeparator(p, server + 1);
     if (share == server + 1) return {};
     rest = share == std::string_view::npos ? p.size() : share;
     return p.substr(0, rest);
@@ -82,7 +101,7 @@ std::string FullPathOf(std::string_view input, std::string_view current) {
   out.volume = std::string(volume);
   std::string_view tail = std::string_view(combined).substr(rest);
   size_t start = 0;
-  for (size_t i = 0; i <= tail.size(); ++i) {
+  for (size_t i = 0; i <= tail.size(); i += i < tail.size() ? text::CharLength(tail, i) : 1) {
     if (i < tail.size() && tail[i] != '\\') continue;
     std::string name(tail.substr(start, i - start));
     start = i + 1;
@@ -95,7 +114,7 @@ std::string FullPathOf(std::string_view input, std::string_view current) {
     if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') name.pop_back();
     out.names.push_back(std::move(name));
   }
-  out.trailingSeparator = !tail.empty() && tail.back() == '\\';
+  out.trailingSeparator = EndsWithSeparator(tail, '\\');
   if (!out.trailingSeparator && !out.names.empty()) {
     std::string& last = out.names.back();
     while (!last.empty() && (last.back() == '.' || last.back() == ' ')) last.pop_back();
@@ -112,17 +131,18 @@ bool Split(std::string_view full, SplitPath& out) {
   out.volume = std::string(volume);
   std::string_view tail = full.substr(rest);
   size_t start = 0;
-  for (size_t i = 0; i <= tail.size(); ++i) {
+  for (size_t i = 0; i <= tail.size(); i += i < tail.size() ? text::CharLength(tail, i) : 1) {
     if (i < tail.size() && !IsSeparator(tail[i])) continue;
     if (i > start) out.names.emplace_back(tail.substr(start, i - start));
     start = i + 1;
   }
-  out.trailingSeparator = !tail.empty() && IsSeparator(tail.back());
+  out.trailingSeparator = EndsWithSeparator(tail, '\\') || EndsWithSeparator(tail, '/');
   return true;
 }
 
 ErrorCode CheckName(std::string_view name) {
-  for (unsigned char c : name) {
+  for (size_t i = 0; i < name.size(); i += text::CharLength(name, i)) {
+    const auto c = static_cast<unsigned char>(name[i]);
     if (c < 32) return kErrorInvalidName;
     switch (c) {
       case '<': case '>': case ':': case '"': case '|': case '?': case '*':
@@ -134,8 +154,8 @@ ErrorCode CheckName(std::string_view name) {
 }
 
 bool IsWithin(std::string_view path, std::string_view folder) {
-  while (!folder.empty() && folder.back() == '\\') folder.remove_suffix(1);
-  while (path.size() > folder.size() && path.back() == '\\') path.remove_suffix(1);
+  while (EndsWithSeparator(folder, '\\')) folder.remove_suffix(1);
+  while (path.size() > folder.size() && EndsWithSeparator(path, '\\')) path.remove_suffix(1);
   if (!text::StartsWithNoCase(path, folder)) return false;
   return path.size() == folder.size() || path[folder.size()] == '\\';
 }
@@ -152,10 +172,23 @@ bool ShortNameChar(unsigned char c) {
   }
 }
 
-// The characters of a long name a short name keeps, in upper case.
+// Whether each character of a part may stand in a short name; double-byte ones may.
+bool AllShortNameChars(std::string_view part) {
+  for (size_t i = 0; i < part.size(); i += text::CharLength(part, i))
+    if (text::CharLength(part, i) == 1 && !ShortNameChar(static_cast<unsigned char>(part[i]))) return false;
+  return true;
+}
+
+// The characters of a long name a short name keeps, in upper case; double-byte ones as
+// they are.
 std::string ShortNameChars(std::string_view part) {
   std::string out;
-  for (unsigned char c : part) {
+  for (size_t i = 0; i < part.size(); i += text::CharLength(part, i)) {
+    if (text::CharLength(part, i) == 2) {
+      out.append(part.substr(i, 2));
+      continue;
+    }
+    const auto c = static_cast<unsigned char>(part[i]);
     if (c == ' ' || c == '.') continue;
     switch (c) {
       case '+': case ',': case ';': case '=': case '[': case ']': out += '_'; break;
@@ -173,11 +206,7 @@ bool IsShortName(std::string_view name) {
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;
-  for (unsigned char c : base)
-    if (!ShortNameChar(c)) return false;
-  for (unsigned char c : ext)
-    if (!ShortNameChar(c)) return false;
-  return true;
+  return AllShortNameChars(base) && AllShortNameChars(ext);
 }
 
 std::string MakeShortName(std::string_view longName, int number) {
@@ -187,8 +216,8 @@ std::string MakeShortName(std::string_view longName, int number) {
   // A name that is all extension (".profile") keeps it as its stem.
   if (base.empty()) base.swap(ext);
   std::string tail = "~" + std::to_string(number);
-  std::string out = base.substr(0, 8 - std::min<size_t>(tail.size(), 7)) + tail;
-  if (!ext.empty()) out += "." + ext.substr(0, 3);
+  std::string out = std::string(Prefix(base, 8 - std::min<size_t>(tail.size(), 7))) + tail;
+  if (!ext.empty()) out += "." + std::string(Prefix(ext, 3));
   return out;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/code_page.h"
+#include "support/code_pages.h"
+
 namespace qv::platform::sim {
 namespace {
 
@@ -76,6 +79,28 @@ TEST(ShortNameTest, TellsAndMakesEightDotThreeNames) {
       {"caf\xE9 menu", 1, "CAF\xC9ME~1"},
   };
   for (const auto& c : cases) EXPECT_EQ(MakeShortName(c.longName, c.number), c.shortName) << c.longName;
+}
+
+// Code page 932: "表" (0x95 0x5C) and "ソ" (0x83 0x5C) end in the byte of a backslash,
+// "ポ" (0x83 0x7C) in that of "|"; none of them is a separator or a refused character.
+TEST(DoubleBytePathTest, NamesKeepTheirSecondBytes) {
+  text::ScopedAnsiCodePage japanese(qv::testing::Japanese932());
+  const std::string table = "\x95\x5C", so = "\x83\x5C", po = "\x83\x7C";
+  EXPECT_EQ(FullPathOf("C:\\" + table + "\\a\\..\\" + so, "C:\\"), "C:\\" + table + "\\" + so);
+  EXPECT_EQ(FullPathOf(table, "C:\\" + so), "C:\\" + so + "\\" + table);
+  EXPECT_EQ(FullPathOf("\\\\srv" + table + "\\share\\x", "C:\\"), "\\\\srv" + table + "\\share\\x");
+  SplitPath split;
+  ASSERT_TRUE(Split("C:\\" + table + "\\" + so, split));
+  EXPECT_EQ(split.names, (std::vector<std::string>{table, so}));
+  EXPECT_FALSE(split.trailingSeparator);
+  EXPECT_EQ(CheckName(po + table), kSuccess);
+  EXPECT_EQ(CheckName(po + "|"), kErrorInvalidName);
+  EXPECT_TRUE(IsWithin("C:\\" + so + "\\x", "C:\\" + so));
+  EXPECT_FALSE(IsWithin("C:\\" + so + "x", "C:\\" + so));
+  // Short names keep double-byte characters whole and cut between characters.
+  EXPECT_TRUE(IsShortName(so + table + ".txt"));
+  EXPECT_EQ(MakeShortName("a" + so + "\x83\x74\x83\x67" + table, 1), "A" + so + "\x83\x74~1");
+  EXPECT_EQ(MakeShortName("\x83\x61" "bc defgh.txt", 1), "\x83\x61" "BCDE~1.TXT");
 }
 
 }  // namespace

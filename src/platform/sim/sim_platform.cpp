@@ -35,7 +35,7 @@ std::unique_ptr<ArchiveComponent> SimPlatform::LoadArchiveComponent(const std::s
     error = kErrorModNotFound;
     return nullptr;
   }
-  auto component = MakeInProcessArchiveComponent(files_);
+  auto component = MakeInProcessArchiveComponent(files_, system_);
   error = component ? kSuccess : kErrorProcNotFound;
   return component;
 }

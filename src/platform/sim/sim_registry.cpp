@@ -23,11 +23,11 @@ ErrorCode ParseKey(const std::string& key, std::vector<std::string>& parts) {
   parts.clear();
   if (key.find('\0') != std::string::npos) return kErrorInvalidParameter;
   std::string_view k = key;
-  while (!k.empty() && k.back() == '\\') k.remove_suffix(1);
+  while (!k.empty() && k.back() == '\\' && text::IsCharStart(k, k.size() - 1)) k.remove_suffix(1);
   if (k.empty()) return kSuccess;
   if (k[0] == '\\') return kErrorBadPathName;
   size_t start = 0;
-  for (size_t i = 0; i <= k.size(); ++i) {
+  for (size_t i = 0; i <= k.size(); i += i < k.size() ? text::CharLength(k, i) : 1) {
     if (i < k.size() && k[i] != '\\') continue;
     if (i == start) return kErrorBadPathName;
     parts.emplace_back(k.substr(start, i - start));
@@ -437,19 +437,19 @@ std::string SimRegistry::ToText() const {
   };
   Walker::Walk(*machine_, "HKEY_LOCAL_MACHINE", keys);
   Walker::Walk(*users_, "HKEY_USERS", keys);
-  return FormatRegistryText(keys);
+  return FormatRegistryText(keys, SimCodePageOf(rules_.codePage));
 }
 
 bool SimRegistry::FromText(std::string_view text, std::string* error) {
   std::vector<RegTextKey> keys;
-  if (!ParseRegistryText(text, keys, error)) return false;
+  if (!ParseRegistryText(text, SimCodePageOf(Rules().codePage), keys, error)) return false;
   struct Target {
     RegRoot root;
     std::string key;
   };
   std::vector<Target> targets;
   for (const auto& k : keys) {
-    size_t slash = k.path.find('\\');
+    size_t slash = text::FindChar(k.path, '\\');
     std::string rootName = k.path.substr(0, slash);
     Target t{RegRoot::LocalMachine, slash == std::string::npos ? std::string() : k.path.substr(slash + 1)};
     std::vector<std::string> parts;

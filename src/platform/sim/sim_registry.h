@@ -28,6 +28,8 @@
 namespace qv::platform::sim {
 
 struct RegistryRules {
+  // The ANSI code page of names and texts; the registry file keeps them in UTF-8.
+  uint32_t codePage = 1252;
   bool os64 = true;
   bool process64 = false;
   // Windows 7 and later: SOFTWARE\Classes is shared between the views (but for COM).

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "common/code_page.h"
+#include "platform/sim/sim_code_page.h"
 #include "platform/sim/sim_test_root.h"
 
 namespace qv::platform::sim {
@@ -305,6 +307,33 @@ TEST_F(SimRegistryTest, SavesAndLoadsTheWholeRegistry) {
   ASSERT_EQ(loaded.ReadValue(HKCU, "Software\\Lines", "Text", lines, kDefault), kSuccess);
   EXPECT_EQ(lines.AsString(), "one\r\ntwo");
   EXPECT_TRUE(loaded.KeyExists(HKLM, "SOFTWARE\\Empty\\Key", k64));
+}
+
+// On a Japanese machine key paths hold double-byte names ("表" is 0x95 0x5C) and the file
+// keeps them in UTF-8; a text the code page gives no characters for is kept as bytes.
+TEST_F(SimRegistryTest, SavesAndLoadsDoubleByteNamesOfAJapaneseMachine) {
+  text::ScopedAnsiCodePage japanese(SimCodePageOf(932).Description());
+  RegistryRules rules = reg_.Rules();
+  rules.codePage = 932;
+  reg_.SetRules(rules);
+  const std::string table = "\x95\x5C";
+  Put(HKLM, "SOFTWARE\\" + table + "\\Sub", table, "C:\\" + table + "\\");
+  Put(HKLM, "SOFTWARE\\" + table, "lone lead byte", "\x95");
+  EXPECT_EQ(SubKeys(HKLM, "SOFTWARE\\" + table), std::vector<std::string>{"Sub"});
+  const std::string text = reg_.ToText();
+  EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\\u8868\\Sub]\n"
+                      "\"\u8868\"=\"C:\\\\\u8868\\\\\"\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\"lone lead byte\"=hex(1):95,00"), std::string::npos) << text;
+  SimRegistry loaded(nullptr);
+  loaded.SetRules(reg_.Rules());
+  std::string error;
+  ASSERT_TRUE(loaded.FromText(text, &error)) << error;
+  EXPECT_EQ(loaded.ToText(), text);
+  RegValue value;
+  ASSERT_EQ(loaded.ReadValue(HKLM, "SOFTWARE\\" + table, "lone lead byte", value, kDefault), kSuccess);
+  EXPECT_EQ(value.AsString(), "\x95");
 }
 
 TEST_F(SimRegistryTest, LoadsHandWrittenFilesAndRefusesBadOnes) {

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
-#include "common/codepage1252.h"
 #include "common/text.h"
 #include "common/win_path.h"
 #include "platform/sim/host_files.h"
 #include "platform/sim/locale_formats.h"
+#include "platform/sim/sim_code_page.h"
 #include "platform/sim/version_resource.h"
 
 namespace qv::platform::sim {
@@ -30,7 +31,7 @@ const struct {
 } kLanguageNames[] = {
     {0x0000, "Language Neutral"},        {0x0407, "German (Germany)"},  {0x0409, "English (United States)"},
     {0x040C, "French (France)"},         {0x0410, "Italian (Italy)"},   {0x0411, "Japanese (Japan)"},
-    {0x0413, "Dutch (Netherlands)"},     {0x0809, "English (United Kingdom)"},
+    {0x0413, "Dutch (Netherlands)"},     {0x0419, "Russian (Russia)"},  {0x0809, "English (United Kingdom)"},
     {0x0C0A, "Spanish (Spain, International Sort)"},
 };
 
@@ -69,17 +70,24 @@ std::string SimSystem::CommandLine() {
 
 uint64_t SimSystem::TickCount() { return clock_.NowMs() & 0xFFFFFFFFull; }
 
-uint32_t SimSystem::AnsiCodePage() {
+const SimCodePage& SimSystem::CodePage() const {
   std::lock_guard lock(mutex_);
-  return profile_.ansiCodePage;
+  return SimCodePageOf(profile_.ansiCodePage);
 }
 
-// The simulated machine knows one code page, 1252, whatever the profile names.
-std::u16string SimSystem::AnsiToUtf16(std::string_view text) { return cp1252::Decode(text); }
+uint32_t SimSystem::AnsiCodePage() { return CodePage().Number(); }
+
+std::u16string SimSystem::AnsiToUtf16(std::string_view text) { return CodePage().ToUtf16(text); }
+
+std::string SimSystem::Utf16ToAnsi(std::u16string_view text) { return CodePage().FromUtf16(text); }
 
 void SimSystem::AnsiCaseTables(unsigned char upper[256], unsigned char lower[256]) {
-  cp1252::CaseTables(upper, lower);
+  const text::CodePage& page = CodePage().Description();
+  std::memcpy(upper, page.upper, 256);
+  std::memcpy(lower, page.lower, 256);
 }
+
+void SimSystem::AnsiLeadBytes(bool lead[256]) { std::memcpy(lead, CodePage().Description().lead, 256); }
 
 uint16_t SimSystem::UserDefaultLanguage() {
   std::lock_guard lock(mutex_);
@@ -211,7 +219,7 @@ uint32_t SimSystem::DriveType(const std::string& root) {
     return files_.FolderExists(root) ? drive_type::kRemote : drive_type::kNoRootFolder;
   const char letter = char(text::UpperChar(static_cast<unsigned char>(root[0])));
   if (letter < 'A' || letter > 'Z') return drive_type::kNoRootFolder;
-  std::string entry = host::FindEntry(files_.HostRoot(), std::string(1, letter));
+  std::string entry = host::FindEntry(files_.HostRoot(), std::string(1, letter), CodePage());
   if (entry.empty() || !host::StatOf(files_.HostRoot() + "/" + entry).isDir) return drive_type::kNoRootFolder;
   switch (files_.DriveTypeOf(letter)) {
     case sim::DriveType::Fixed: return drive_type::kFixed;

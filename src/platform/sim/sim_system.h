@@ -8,6 +8,7 @@
 
 #include "platform/sim/os_profiles.h"
 #include "platform/sim/sim_clock.h"
+#include "platform/sim/sim_code_page.h"
 #include "platform/sim/sim_file_system.h"
 #include "platform/clock.h"
 #include "platform/display.h"
@@ -42,7 +43,9 @@ class SimSystem : public OsInfo,
   uint64_t TickCount() override;
   uint32_t AnsiCodePage() override;
   std::u16string AnsiToUtf16(std::string_view text) override;
+  std::string Utf16ToAnsi(std::u16string_view text) override;
   void AnsiCaseTables(unsigned char upper[256], unsigned char lower[256]) override;
+  void AnsiLeadBytes(bool lead[256]) override;
   uint16_t UserDefaultLanguage() override;
   bool Is64BitWindows() override;
   // The profile's rights: an administrator before Vista, an elevated one from Vista on,
@@ -91,6 +94,8 @@ class SimSystem : public OsInfo,
   ErrorCode CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path) override;
 
   OsProfile Profile() const;
+  // The tables of the profile's ANSI code page.
+  const SimCodePage& CodePage() const;
   // Another Windows: the process environment starts again from the profile's.
   void SetProfile(OsProfile profile);
   // Changes the process environment (SetEnvironmentVariable); no value removes the name.

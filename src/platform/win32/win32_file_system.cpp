@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/win_path.h"
 #include "platform/win32/win32_arguments.h"
 #include "platform/win32/win32_proc_address.h"
 #include "platform/win32/win32_system_library.h"
@@ -223,8 +224,8 @@ ErrorCode Win32FileSystem::ListFolder(const std::string& folder, std::vector<Dir
   if (HasEmbeddedZero(folder)) return kErrorInvalidName;
   // An empty name is no folder (and must not become the current one or a drive root).
   if (folder.empty()) return kErrorPathNotFound;
-  char last = folder.back();
-  ErrorCode e = Search(folder + (last == '\\' || last == ':' ? "*" : "\\*"), entries);
+  // The last byte may be the second one of a double-byte character ("表" is 0x95 0x5C).
+  ErrorCode e = Search(folder + (winpath::IsDelimiter(folder, folder.size() - 1) ? "*" : "\\*"), entries);
   // The root of an empty drive has no "." entry, so nothing at all matches there.
   return e == kErrorFileNotFound && FolderExists(folder) ? kSuccess : e;
 }
@@ -280,8 +281,7 @@ bool Win32FileSystem::StoredName(const std::string& path, std::string& name) {
   name.clear();
   // "*" and "?", and the DOS forms "<", ">" and '"', would find some other entry.
   if (path.empty() || HasEmbeddedZero(path) || path.find_first_of("*?<>\"") != std::string::npos) return false;
-  char last = path.back();
-  if (last == '\\' || last == '/' || last == ':') return false;
+  if (winpath::IsDelimiter(path, path.size() - 1) || path.back() == '/') return false;
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(path.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;

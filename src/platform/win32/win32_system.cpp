@@ -260,6 +260,28 @@ std::u16string Win32System::AnsiToUtf16(std::string_view text) {
   return out;
 }
 
+// Without best-fit mappings: a character the code page lacks becomes "?" rather than a
+// look-alike (a full-width backslash is no path separator). Windows 95 and 98 know no
+// flags here, so their conversion runs without.
+std::string Win32System::Utf16ToAnsi(std::u16string_view text) {
+  if (text.empty() || text.size() > size_t(INT_MAX) / 2) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = int(text.size());
+  DWORD flags = WC_NO_BEST_FIT_CHARS;
+  int n = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) {
+    flags = 0;
+    n = WideCharToMultiByte(CP_ACP, flags, wide, length, nullptr, 0, nullptr, nullptr);
+  }
+  if (n <= 0) return {};
+  std::string out(size_t(n), '\0');
+  n = WideCharToMultiByte(CP_ACP, flags, wide, length, out.data(), n, nullptr, nullptr);
+  out.resize(n > 0 ? size_t(n) : 0);
+  return out;
+}
+
+// Byte by byte: a lead byte alone stays as it is, as CharUpperBuffA leaves double-byte
+// characters alone.
 void Win32System::AnsiCaseTables(unsigned char upper[256], unsigned char lower[256]) {
   for (int i = 0; i < 256; ++i) {
     char u = char(i), l = char(i);
@@ -268,6 +290,10 @@ void Win32System::AnsiCaseTables(unsigned char upper[256], unsigned char lower[2
     upper[i] = static_cast<unsigned char>(u);
     lower[i] = static_cast<unsigned char>(l);
   }
+}
+
+void Win32System::AnsiLeadBytes(bool lead[256]) {
+  for (int i = 0; i < 256; ++i) lead[i] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(i)) != FALSE;
 }
 
 uint16_t Win32System::UserDefaultLanguage() { return GetUserDefaultLangID(); }

@@ -33,7 +33,9 @@ class Win32System final : public OsInfo,
   uint64_t TickCount() override;
   uint32_t AnsiCodePage() override;
   std::u16string AnsiToUtf16(std::string_view text) override;
+  std::string Utf16ToAnsi(std::u16string_view text) override;
   void AnsiCaseTables(unsigned char upper[256], unsigned char lower[256]) override;
+  void AnsiLeadBytes(bool lead[256]) override;
   uint16_t UserDefaultLanguage() override;
   bool Is64BitWindows() override;
   // CheckTokenMembership with the effective token (looked up: NT 4 lacks it, and there

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/code_page.h"
 #include "common/codepage1252.h"
 #include "common/pe_image.h"
 #include "common/text.h"
+#include "common/win_path.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_scratch_folder.h"
 
 namespace qv::platform::win32 {
 namespace {
@@ -97,6 +103,10 @@ TEST_F(Win32SystemTest, CodePage1252MatchesTheEnginesTables) {
   std::u16string wide = sys_.AnsiToUtf16(all);
   ASSERT_EQ(wide.size(), 256u);  // the zero byte does not end the text
   for (int i = 0; i < 256; ++i) EXPECT_EQ(int(wide[i]), int(cp1252::ToUtf16(uint8_t(i)))) << "byte " << i;
+  EXPECT_EQ(sys_.Utf16ToAnsi(wide), all);
+  bool lead[256];
+  sys_.AnsiLeadBytes(lead);
+  EXPECT_EQ(std::count(lead, lead + 256, true), 0);
   EXPECT_EQ(sys_.AnsiToUtf16(""), u"");
   EXPECT_EQ(sys_.AnsiToUtf16("caf\xE9 \x80"), u"caf\u00E9 \u20AC");
 
@@ -112,6 +122,47 @@ TEST_F(Win32SystemTest, CodePage1252MatchesTheEnginesTables) {
     EXPECT_EQ(lower[i], simLower[i]) << "lower of byte " << i;
   }
   EXPECT_NE(sys_.UserDefaultLanguage(), 0);
+}
+
+// On a Japanese system (code page 932): the system's tables, its conversions, and a
+// folder whose name ends in a character with the second byte 0x5C ("ソフト表" is 0x83 0x5C
+// 0x83 0x74 0x83 0x67 0x95 0x5C). Wine takes the code page from the Unix locale: ./dev
+// test runs this test a second time with LC_ALL=ja_JP.UTF-8 and QV_EXPECT_ANSI_CODE_PAGE=932,
+// which turns the skip into a failure.
+TEST_F(Win32SystemTest, DoubleByteCodePage932) {
+  if (sys_.AnsiCodePage() != 932) {
+    const char* expected = std::getenv("QV_EXPECT_ANSI_CODE_PAGE");
+    if (expected && std::string(expected) == "932") FAIL() << "the system's code page is " << sys_.AnsiCodePage();
+    GTEST_SKIP() << "needs code page 932";
+  }
+  const text::CodePage page = SystemCodePage(sys_);
+  EXPECT_EQ(page.number, 932u);
+  ASSERT_TRUE(page.doubleByte);
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(page.lead[b], (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) << b;
+    EXPECT_EQ(page.upper[b], b >= 'a' && b <= 'z' ? b - 32 : b) << b;
+  }
+  const std::string software = "\x83\x5C\x83\x74\x83\x67\x95\x5C";
+  EXPECT_EQ(sys_.Utf16ToAnsi(u"\u30BD\u30D5\u30C8\u8868"), software);
+  EXPECT_EQ(sys_.AnsiToUtf16(software), u"\u30BD\u30D5\u30C8\u8868");
+  // Without a best fit: no "e" for "é", no backslash for the yen sign.
+  EXPECT_EQ(sys_.Utf16ToAnsi(u"caf\u00E9 \u00A5"), "caf? ?");
+
+  text::ScopedAnsiCodePage installed(page);
+  ScratchFolder scratch(platform_);
+  const std::string folder = scratch / software;
+  const std::string file = winpath::Combine(folder, "Read Me.txt");
+  ASSERT_EQ(files_.CreateFolder(folder), kSuccess);
+  ASSERT_EQ(files_.WriteWholeFile(file, "x"), kSuccess);
+  EXPECT_EQ(winpath::ExtractFilePath(file), folder + "\\");
+  EXPECT_EQ(winpath::ExtractFileName(folder), software);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(files_.ListFolder(folder, entries), kSuccess);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "Read Me.txt");
+  std::string stored;
+  ASSERT_TRUE(files_.StoredName(text::LowerCase(folder), stored));
+  EXPECT_EQ(stored, software);
 }
 
 TEST_F(Win32SystemTest, KnowsItsWindowsAndRights) {
