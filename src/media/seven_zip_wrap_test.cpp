@@ -73,7 +73,7 @@ class TestFileSystem final : public platform::FileSystem {
   }
   ErrorCode CopyFileTo(const std::string&, const std::string&, bool) override { return platform::kErrorNotSupported; }
   ErrorCode MoveFileTo(const std::string&, const std::string&) override { return platform::kErrorNotSupported; }
-  ErrorCode ReplaceFile(const std::string&, const std::string&) override { return platform::kErrorNotSupported; }
+  ErrorCode MoveFileOver(const std::string&, const std::string&) override { return platform::kErrorNotSupported; }
   ErrorCode Attributes(const std::string& path, uint32_t& attributes) override {
     if (FolderExists(path)) return attributes = platform::attr::kDirectory, platform::kSuccess;
     if (!FileExists(path)) return attributes = platform::attr::kInvalid, platform::kErrorFileNotFound;

@@ -67,7 +67,7 @@ class FileSystem {
   // Puts the file `from` in the place of `to` in one step (MoveFileEx with
   // MOVEFILE_REPLACE_EXISTING): whoever looks finds the old file or the new one, never
   // none or a part. Both on one volume; `to` may be missing.
-  virtual ErrorCode ReplaceFile(const std::string& from, const std::string& to) = 0;
+  virtual ErrorCode MoveFileOver(const std::string& from, const std::string& to) = 0;
   virtual ErrorCode Attributes(const std::string& path, uint32_t& attributes) = 0;
   virtual ErrorCode SetAttributes(const std::string& path, uint32_t attributes) = 0;
   virtual ErrorCode FileSize(const std::string& path, uint64_t& size) = 0;

@@ -49,8 +49,8 @@ class HangingFiles final : public platform::FileSystem {
     return real_.CopyFileTo(a, b, o);
   }
   platform::ErrorCode MoveFileTo(const std::string& a, const std::string& b) override { return real_.MoveFileTo(a, b); }
-  platform::ErrorCode ReplaceFile(const std::string& a, const std::string& b) override {
-    return real_.ReplaceFile(a, b);
+  platform::ErrorCode MoveFileOver(const std::string& a, const std::string& b) override {
+    return real_.MoveFileOver(a, b);
   }
   platform::ErrorCode Attributes(const std::string& p, uint32_t& a) override { return real_.Attributes(p, a); }
   platform::ErrorCode SetAttributes(const std::string& p, uint32_t a) override { return real_.SetAttributes(p, a); }

@@ -142,7 +142,7 @@ void WriteBesideAndReplace(platform::Platform& machine, const std::string& path,
     return;
   }
   if (exists) files.SetAttributes(full, platform::attr::kNormal);
-  if (files.ReplaceFile(beside, full) != platform::kSuccess) files.RemoveFile(beside);
+  if (files.MoveFileOver(beside, full) != platform::kSuccess) files.RemoveFile(beside);
 }
 
 void WriteToTextFileCommand(script::CommandContext& c) {

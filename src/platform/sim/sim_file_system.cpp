@@ -963,7 +963,7 @@ ErrorCode SimFileSystem::SetCapacity(const std::string& path, uint64_t bytes) {
 
 // MoveFileEx with MOVEFILE_REPLACE_EXISTING: rename(2) replaces the target in one step
 // on the host, as NTFS does.
-ErrorCode SimFileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+ErrorCode SimFileSystem::MoveFileOver(const std::string& from, const std::string& to) {
   std::lock_guard lock(state_->mutex);
   Node s = state_->Resolve(from);
   if (s.error) return s.error;

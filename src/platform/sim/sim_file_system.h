@@ -52,7 +52,7 @@ class SimFileSystem : public FileSystem {
   ErrorCode RemoveFile(const std::string& path) override;
   ErrorCode CopyFileTo(const std::string& from, const std::string& to, bool overwrite) override;
   ErrorCode MoveFileTo(const std::string& from, const std::string& to) override;
-  ErrorCode ReplaceFile(const std::string& from, const std::string& to) override;
+  ErrorCode MoveFileOver(const std::string& from, const std::string& to) override;
   ErrorCode Attributes(const std::string& path, uint32_t& attributes) override;
   ErrorCode SetAttributes(const std::string& path, uint32_t attributes) override;
   ErrorCode FileSize(const std::string& path, uint64_t& size) override;

@@ -188,7 +188,7 @@ ErrorCode Win32FileSystem::MoveFileTo(const std::string& from, const std::string
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED) ? kSuccess : LastError();
 }
 
-ErrorCode Win32FileSystem::ReplaceFile(const std::string& from, const std::string& to) {
+ErrorCode Win32FileSystem::MoveFileOver(const std::string& from, const std::string& to) {
   if (HasEmbeddedZero(from) || HasEmbeddedZero(to)) return kErrorInvalidName;
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? kSuccess
                                                                                                    : LastError();

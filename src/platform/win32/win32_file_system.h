@@ -18,7 +18,7 @@ class Win32FileSystem final : public FileSystem {
   ErrorCode CopyFileTo(const std::string& from, const std::string& to, bool overwrite) override;
   // Like MoveFile: an existing target is not replaced; across volumes the file is copied.
   ErrorCode MoveFileTo(const std::string& from, const std::string& to) override;
-  ErrorCode ReplaceFile(const std::string& from, const std::string& to) override;
+  ErrorCode MoveFileOver(const std::string& from, const std::string& to) override;
   ErrorCode Attributes(const std::string& path, uint32_t& attributes) override;
   ErrorCode SetAttributes(const std::string& path, uint32_t attributes) override;
   // A folder has no file size: access denied, as when it is opened as a file.
