@@ -34,6 +34,7 @@ class WesternLocale final : public platform::Locale {
   void AnsiLeadBytes(bool lead[256]) override { std::fill_n(lead, 256, false); }
   uint16_t UserDefaultLanguage() override { return 0x0409; }
   std::string LanguageName(uint16_t) override { return "English (United States)"; }
+  std::string EnglishLanguageName(uint16_t) override { return "English"; }
 
  private:
   static const platform::sim::SimCodePage& Page() { return platform::sim::SimCodePageOf(1252); }

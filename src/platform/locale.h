@@ -26,6 +26,10 @@ class Locale {
   virtual uint16_t UserDefaultLanguage() = 0;
   // VerLanguageName: the system's name of a language identifier.
   virtual std::string LanguageName(uint16_t language) = 0;
+  // The English name of the identifier's language (GetLocaleInfo, LOCALE_SENGLANGUAGE):
+  // "English" for every English variant, "Serbian", "Chinese (Simplified)"; empty for an
+  // identifier the system does not know.
+  virtual std::string EnglishLanguageName(uint16_t language) = 0;
 };
 
 // The system's code page as the engine's text functions use it (text::InstallAnsiCodePage).

@@ -66,14 +66,40 @@ bool LoadLanguageFile(EngineMessages& messages, platform::FileSystem& files, con
   return true;
 }
 
-std::string LanguageName(uint16_t languageId) {
+// The English names the system gives the languages of the table, by which another
+// identifier of the same language finds its entry.
+constexpr LanguageEntry kEnglishNames[] = {
+    {1025, "Arabic"},    {1027, "Catalan"},   {1028, "Chinese (Traditional)"}, {2052, "Chinese (Simplified)"},
+    {1029, "Czech"},     {1030, "Danish"},    {1031, "German"},    {1032, "Greek"},       {1033, "English"},
+    {3082, "Spanish"},   {1061, "Estonian"},  {1035, "Finnish"},   {1036, "French"},      {1037, "Hebrew"},
+    {1038, "Hungarian"}, {1040, "Italian"},   {1042, "Korean"},    {1062, "Latvian"},     {1043, "Dutch"},
+    {1044, "Norwegian"}, {1045, "Polish"},    {1046, "Portuguese"}, {2070, "Portuguese"},  {1048, "Romanian"},
+    {1049, "Russian"},   {1050, "Croatian"},  {1051, "Slovak"},    {1053, "Swedish"},     {1054, "Thai"},
+    {1055, "Turkish"},   {1060, "Slovenian"}, {1066, "Vietnamese"}, {1069, "Basque"},     {1041, "Japanese"},
+    {1063, "Lithuanian"},
+};
+
+std::string TableName(uint16_t id) {
   for (const auto& l : kLanguages)
-    if (l.id == languageId) return l.name;
-  // Another variant of a known language (English (United Kingdom), Spanish (Mexico),
-  // ...) takes the name of the table's entry for the same primary language.
-  const uint16_t primary = languageId & 0x3FF;
-  for (const auto& l : kLanguages)
-    if ((l.id & 0x3FF) == primary) return l.name;
+    if (l.id == id) return l.name;
+  return {};
+}
+
+std::string LanguageName(uint16_t languageId, platform::Locale& locale) {
+  if (std::string name = TableName(languageId); !name.empty()) return name;
+  // Another identifier of a language in the table (English (United Kingdom), Spanish
+  // (Mexico)) goes by the system's English name of its language: the full name first
+  // ("Chinese (Simplified)"), then its first word ("Norwegian (Nynorsk)", "Norwegian
+  // Bokmal").
+  // A language that is not in the table has no name, even when it shares a primary
+  // identifier with one that is (Serbian and Croatian).
+  const std::string english = locale.EnglishLanguageName(languageId);
+  if (english.empty()) return {};
+  for (const auto& l : kEnglishNames)
+    if (text::EqualsNoCase(english, l.name)) return TableName(l.id);
+  auto firstWord = [](std::string_view name) { return name.substr(0, name.find_first_of(" (")); };
+  for (const auto& l : kEnglishNames)
+    if (text::EqualsNoCase(firstWord(english), firstWord(l.name))) return TableName(l.id);
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "platform/locale.h"
 
 namespace qv::services {
 
@@ -57,7 +58,7 @@ bool LoadLanguageFile(EngineMessages& messages, platform::FileSystem& files, con
 // The engine's English name of a Windows language identifier ("English", "German", ...);
 // identifiers outside its table map to the entry of the same primary language; empty
 // when there is none.
-std::string LanguageName(uint16_t languageId);
+std::string LanguageName(uint16_t languageId, platform::Locale& locale);
 
 // The caption of every engine message box: the title alone with the engine logo shown,
 // else the title, " - " and the engine's wizard name, or the wizard name alone without a

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_test_root.h"
+
 #include "common/text.h"
 
 namespace qv::services {
@@ -55,13 +58,21 @@ TEST(EngineMessages, IgnoredLinesAndShortFiles) {
 }
 
 TEST(EngineMessages, LanguageNames) {
+  platform::sim::testing::TempRoot root;
+  platform::sim::SimPlatform machine(root.Path());
   struct Case {
     uint16_t id;
     const char* name;
-  } cases[] = {{1033, "English"}, {2057, "English"}, {3081, "English"}, {1031, "German"}, {3079, "German"},
-               {2052, "Chinese (PRC)"}, {1046, "Portugese (Brazil)"}, {2070, "Portugese (Portugal)"},
-               {1034, "Spanish"}, {1078, ""}};
-  for (const auto& c : cases) EXPECT_EQ(LanguageName(c.id), c.name) << c.id;
+  } cases[] = {
+      {1033, "English"},           {2057, "English"},          {3081, "English"},
+      {1031, "German"},            {3079, "German"},           {2052, "Chinese (PRC)"},
+      {4100, "Chinese (PRC)"},     {3076, "Chinese (Taiwan)"}, {1046, "Portugese (Brazil)"},
+      {2070, "Portugese (Portugal)"}, {1034, "Spanish"},       {2068, "Norwegian"},
+      {1078, ""},                  // Afrikaans is not in the table
+      {2074, ""},                  // Serbian shares its primary identifier with Croatian, not its name
+      {0x7777, ""},                // nothing the system knows
+  };
+  for (const auto& c : cases) EXPECT_EQ(LanguageName(c.id, machine.Loc()), c.name) << c.id;
 }
 
 TEST(EngineMessages, WindowCaption) {

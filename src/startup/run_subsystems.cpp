@@ -6,7 +6,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
     : product(engine),
       workers(engine.platform, engine.store),
       languages(engine.platform.Files(), engine.script, engine.messages, engine.startup,
-                services::LanguageName(engine.platform.Loc().UserDefaultLanguage())),
+                services::LanguageName(engine.platform.Loc().UserDefaultLanguage(), engine.platform.Loc())),
       facts(engine.platform),
       changes(engine.platform.Files()),
       engine_(engine) {

@@ -98,7 +98,7 @@ void Startup::LoadEngineLanguage() {
   if (stub == 0 || size <= stub) return;
   std::string languageFile;
   if (platform_.Files().ReadRange(library, stub, size - stub, languageFile) != kSuccess) return;
-  messages_.LoadLanguageText(languageFile, services::LanguageName(platform_.Loc().UserDefaultLanguage()));
+  messages_.LoadLanguageText(languageFile, services::LanguageName(platform_.Loc().UserDefaultLanguage(), platform_.Loc()));
 }
 
 void Startup::CreateSupportFolder() {

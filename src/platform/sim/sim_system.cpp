@@ -208,6 +208,28 @@ bool SimSystem::ReadFileVersionInfo(const std::string& path, FileVersionInfo& in
   return ParseVersionResource(bytes, info);
 }
 
+// The English language names the simulated machine knows, as Windows 7 reports them.
+std::string SimSystem::EnglishLanguageName(uint16_t language) {
+  static const struct {
+    uint16_t id;
+    const char* name;
+  } kEnglishNames[] = {
+      {0x0409, "English"},   {0x0809, "English"},   {0x0C09, "English"},  {0x1009, "English"},
+      {0x0407, "German"},    {0x0C07, "German"},    {0x0807, "German"},   {0x040A, "Spanish"},
+      {0x0C0A, "Spanish"},   {0x080A, "Spanish"},   {0x040C, "French"},   {0x0C0C, "French"},
+      {0x0410, "Italian"},   {0x0413, "Dutch"},     {0x0813, "Dutch"},    {0x0419, "Russian"},
+      {0x0411, "Japanese"},  {0x0412, "Korean"},    {0x041A, "Croatian"}, {0x081A, "Serbian"},
+      {0x0C1A, "Serbian"},   {0x0436, "Afrikaans"}, {0x0404, "Chinese (Traditional)"},
+      {0x0C04, "Chinese (Traditional)"},            {0x0804, "Chinese (Simplified)"},
+      {0x1004, "Chinese (Simplified)"},             {0x0416, "Portuguese"}, {0x0816, "Portuguese"},
+      {0x0414, "Norwegian (Bokmal)"},               {0x0814, "Norwegian (Nynorsk)"},
+      {0x241A, "Serbian (Latin)"},
+  };
+  for (const auto& e : kEnglishNames)
+    if (e.id == language) return e.name;
+  return {};
+}
+
 std::string SimSystem::LanguageName(uint16_t language) {
   for (const auto& entry : kLanguageNames)
     if (entry.id == language) return entry.name;

@@ -74,6 +74,7 @@ class SimSystem : public OsInfo,
   bool ReadFileVersionInfo(const std::string& path, FileVersionInfo& info) override;
   // The names of the languages the machine knows; "Language Neutral" for the others.
   std::string LanguageName(uint16_t language) override;
+  std::string EnglishLanguageName(uint16_t language) override;
   // From the simulated file system's drive table; kNoRootFolder for a letter without
   // a drive.
   uint32_t DriveType(const std::string& root) override;

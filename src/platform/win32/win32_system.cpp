@@ -474,6 +474,12 @@ bool Win32System::ReadFileVersionInfo(const std::string& path, FileVersionInfo& 
   return true;
 }
 
+std::string Win32System::EnglishLanguageName(uint16_t language) {
+  char name[128];
+  int n = GetLocaleInfoA(MAKELCID(language, SORT_DEFAULT), LOCALE_SENGLANGUAGE, name, sizeof name);
+  return n > 1 ? std::string(name, size_t(n - 1)) : std::string();
+}
+
 std::string Win32System::LanguageName(uint16_t language) {
   // kernel32 has it on the NT family, version.dll on 9x.
   auto name = LoadedProcAddress<VerLanguageNameAFn>("kernel32.dll", "VerLanguageNameA");

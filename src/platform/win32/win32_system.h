@@ -66,6 +66,7 @@ class Win32System final : public OsInfo,
   // version.dll planted beside the setup is never loaded).
   bool ReadFileVersionInfo(const std::string& path, FileVersionInfo& info) override;
   std::string LanguageName(uint16_t language) override;
+  std::string EnglishLanguageName(uint16_t language) override;
   uint32_t DriveType(const std::string& root) override;
   // GlobalMemoryStatus, and GlobalMemoryStatusEx looked up (Windows 2000 and later); a
   // 64-bit build reports at most 4 GiB - 1 in the 32-bit field.

@@ -292,6 +292,9 @@ TEST_F(Win32SystemTest, ReadsVersionResources) {
   EXPECT_GE(info.major, 5);
   EXPECT_FALSE(sys_.ReadFileVersionInfo(sys_.SystemFolder() + "\\no such file.dll", info));
   EXPECT_TRUE(text::ContainsNoCase(sys_.LanguageName(0x409), "English")) << sys_.LanguageName(0x409);
+  EXPECT_EQ(sys_.EnglishLanguageName(0x809), "English");
+  EXPECT_TRUE(text::StartsWithNoCase(sys_.EnglishLanguageName(0x241A), "Serbian")) << sys_.EnglishLanguageName(0x241A);
+  EXPECT_EQ(sys_.EnglishLanguageName(0x7777), "");
 }
 
 TEST_F(Win32SystemTest, TellsMemoryScreenAndProcessor) {
