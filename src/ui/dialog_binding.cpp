@@ -135,20 +135,18 @@ void DialogBinding::PrepareOne(Component& c) {
   using K = ControlKind;
   switch (c.Kind()) {
     case K::FileListBox:
-      Bind(c, "OnChange", "FileListBox1Change");
+    case K::ShellList: {
+      const bool list = c.Kind() == K::FileListBox;
+      Bind(c, "OnChange", list ? "FileListBox1Change" : "PTShellList1Change");
+      if (!list) Bind(c, "OnFolderChanged", "PTShellList1FolderChanged");
+      // The folder of the bound value, or the destination's when the list has role 1.
+      const char* property = list ? "Directory" : "Path";
       if (bound && run_.files.FolderExists(FolderOf(BoundValue(c))))
-        c.Set("Directory", FolderOf(BoundValue(c)));
+        c.Set(property, FolderOf(BoundValue(c)));
       else if (role == 1 && run_.files.FolderExists(fallback))
-        c.Set("Directory", fallback);
+        c.Set(property, fallback);
       break;
-    case K::ShellList:
-      Bind(c, "OnChange", "PTShellList1Change");
-      Bind(c, "OnFolderChanged", "PTShellList1FolderChanged");
-      if (bound && run_.files.FolderExists(FolderOf(BoundValue(c))))
-        c.Set("Path", FolderOf(BoundValue(c)));
-      else if (role == 1 && run_.files.FolderExists(fallback))
-        c.Set("Path", fallback);
-      break;
+    }
     case K::DirectoryListBox:
     case K::ShellTree: {
       const bool tree = c.Kind() == K::ShellTree;

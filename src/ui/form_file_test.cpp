@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "common/codepage1252.h"
+#include "support/code_pages.h"
 
 namespace qv::ui {
 namespace {
 
-std::string ToAnsi1252(std::u16string_view wide) {
-  std::string out;
-  for (char16_t u : wide) {
-    int b = cp1252::FromUtf16(u);
-    out.push_back(b < 0 ? '?' : char(b));
-  }
-  return out;
-}
+using testing::ToAnsi1252;
 
 FormObject Text(const std::string& text) { return ReadTextForm(text, "welcome.dfm", ToAnsi1252); }
 

@@ -1,6 +1,10 @@
 #pragma once
 // Code pages for tests of the text and path rules without a platform behind them.
+#include <string>
+#include <string_view>
+
 #include "common/code_page.h"
+#include "common/codepage1252.h"
 
 namespace qv::testing {
 
@@ -16,6 +20,16 @@ inline text::CodePage Japanese932() {
     lead[b] = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
   }
   return text::CodePage::FromTables(932, upper, lower, lead);
+}
+
+// UTF-16 text in code page 1252, "?" for what it lacks (the readers' ANSI converter).
+inline std::string ToAnsi1252(std::u16string_view wide) {
+  std::string out;
+  for (char16_t u : wide) {
+    int b = cp1252::FromUtf16(u);
+    out.push_back(b < 0 ? '?' : char(b));
+  }
+  return out;
 }
 
 }  // namespace qv::testing

@@ -106,6 +106,15 @@ struct SimFileSystem::State {
     return full;
   }
 
+  // Both ends of a move, with the faults planned for it; the error that stops it, if any.
+  ErrorCode ResolveMove(const std::string& from, const std::string& to, Node& s, Node& d) const {
+    s = Resolve(from);
+    if (s.error) return s.error;
+    d = Resolve(to);
+    if (d.error) return d.error;
+    return Faults({{FaultOp::Move, &s}, {FaultOp::Move, &d}});
+  }
+
   Node Resolve(const std::string& path, size_t maxLength = kMaxPath) const {
     Node n;
     n.requested = FullPathOf(path, current);
@@ -584,11 +593,8 @@ ErrorCode SimFileSystem::CopyFileTo(const std::string& from, const std::string& 
 
 ErrorCode SimFileSystem::MoveFileTo(const std::string& from, const std::string& to) {
   std::lock_guard lock(state_->mutex);
-  Node s = state_->Resolve(from);
-  if (s.error) return s.error;
-  Node d = state_->Resolve(to);
-  if (d.error) return d.error;
-  if (ErrorCode e = state_->Faults({{FaultOp::Move, &s}, {FaultOp::Move, &d}})) return e;
+  Node s, d;
+  if (ErrorCode e = state_->ResolveMove(from, to, s, d)) return e;
   if (!s.exists) return s.Missing();
   if (s.isRoot || d.isRoot) return kErrorAccessDenied;
   if (!d.parentExists) return kErrorPathNotFound;
@@ -965,11 +971,8 @@ ErrorCode SimFileSystem::SetCapacity(const std::string& path, uint64_t bytes) {
 // on the host, as NTFS does.
 ErrorCode SimFileSystem::MoveFileOver(const std::string& from, const std::string& to) {
   std::lock_guard lock(state_->mutex);
-  Node s = state_->Resolve(from);
-  if (s.error) return s.error;
-  Node d = state_->Resolve(to);
-  if (d.error) return d.error;
-  if (ErrorCode e = state_->Faults({{FaultOp::Move, &s}, {FaultOp::Move, &d}})) return e;
+  Node s, d;
+  if (ErrorCode e = state_->ResolveMove(from, to, s, d)) return e;
   if (!s.exists) return s.Missing();
   if (s.isDir || s.isRoot || d.isRoot || (d.exists && d.isDir)) return kErrorAccessDenied;
   if (!d.parentExists) return kErrorPathNotFound;
