@@ -42,19 +42,36 @@ std::string Ansi(LPCWSTR text) {
   return out;
 }
 
-// Lives on the caller's stack for the one download it serves.
-class StatusCallback final : public IBindStatusCallback {
+// Lives on the caller's stack for the one download it serves. It also hears the HTTP
+// status (IHttpNegotiate), since the service itself may store a server's error page as
+// if it were the file.
+class StatusCallback final : public IBindStatusCallback, public IHttpNegotiate {
  public:
   explicit StatusCallback(const UrlProgressCallback& progress) : progress_(progress) {}
+
+  bool Cancelled() const { return cancelled_; }
+  DWORD HttpStatus() const { return httpStatus_; }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IBindStatusCallback)) {
       *object = static_cast<IBindStatusCallback*>(this);
-      AddRef();
-      return S_OK;
+    } else if (IsEqualIID(riid, IID_IHttpNegotiate)) {
+      *object = static_cast<IHttpNegotiate*>(this);
+    } else {
+      *object = nullptr;
+      return E_NOINTERFACE;
     }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE BeginningTransaction(LPCWSTR, LPCWSTR, DWORD, LPWSTR* additional) override {
+    if (additional) *additional = nullptr;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE OnResponse(DWORD status, LPCWSTR, LPCWSTR, LPWSTR* additional) override {
+    if (additional) *additional = nullptr;
+    httpStatus_ = status;
+    return status >= 400 ? E_ABORT : S_OK;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&refs_); }
   ULONG STDMETHODCALLTYPE Release() override { return InterlockedDecrement(&refs_); }
@@ -62,8 +79,10 @@ class StatusCallback final : public IBindStatusCallback {
   HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnProgress(ULONG progress, ULONG progressMax, ULONG status, LPCWSTR text) override {
-    if (!progress_) return S_OK;
-    return progress_({status, progress, progressMax, Ansi(text)}) ? S_OK : E_ABORT;
+    if (cancelled_) return E_ABORT;
+    if (!progress_ || progress_({status, progress, progressMax, Ansi(text)})) return S_OK;
+    cancelled_ = true;
+    return E_ABORT;
   }
   HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return S_OK; }
@@ -73,6 +92,8 @@ class StatusCallback final : public IBindStatusCallback {
  private:
   const UrlProgressCallback& progress_;
   LONG refs_ = 1;
+  bool cancelled_ = false;
+  DWORD httpStatus_ = 0;
 };
 
 // An internet handle closed when it goes.
@@ -203,6 +224,9 @@ ComResult Win32UrlDownloadService::DownloadToCache(const std::string& url, std::
   HRESULT result = Bound().toCacheFile(nullptr, url.c_str(), file, MAX_PATH, 0, &callback);
   SetErrorMode(oldMode);
   if (SUCCEEDED(com)) CoUninitialize();
+  // A cancel or a server's error is never a download, whatever the service made of it.
+  if (callback.Cancelled()) result = E_ABORT;
+  else if (callback.HttpStatus() >= 400) result = HRESULT(com_result::kDownloadFailure);
   if (SUCCEEDED(result)) cachePath = file;
   return ComResult(result);
 }

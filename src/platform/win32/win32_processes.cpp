@@ -14,6 +14,13 @@
 namespace qv::platform::win32 {
 namespace {
 
+// The error of a failed call; one that failed without saying why (wine's logon start)
+// still counts as failed.
+ErrorCode LastError() {
+  ErrorCode e = GetLastError();
+  return e ? e : kErrorInvalidFunction;
+}
+
 class Win32Process final : public Process {
  public:
   Win32Process(HANDLE handle, DWORD id) : handle_(handle), id_(id) {}
@@ -26,7 +33,7 @@ class Win32Process final : public Process {
     return code;
   }
   ErrorCode Terminate(uint32_t exitCode) override {
-    return TerminateProcess(handle_, exitCode) ? kSuccess : GetLastError();
+    return TerminateProcess(handle_, exitCode) ? kSuccess : LastError();
   }
 
  private:
@@ -174,7 +181,7 @@ std::unique_ptr<Process> Win32Processes::Start(const ProcessStart& start, ErrorC
   if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, start.inheritHandles, CreationFlags(start),
                       start.environment.empty() ? nullptr : block.data(),
                       start.folder.empty() ? nullptr : start.folder.c_str(), &si, &pi)) {
-    error = GetLastError();
+    error = LastError();
     return nullptr;
   }
   error = kSuccess;
@@ -208,7 +215,7 @@ std::unique_ptr<Process> Win32Processes::StartWithLogon(const ProcessStart& star
                             folder.empty() ? nullptr : folder.c_str(), &si, &pi);
   SecureZeroMemory(password.data(), password.size() * sizeof(wchar_t));
   if (!ok) {
-    error = GetLastError();
+    error = LastError();
     return nullptr;
   }
   error = kSuccess;
@@ -239,18 +246,18 @@ DesktopStart Win32Processes::StartAsDesktopUser(const ProcessStart& start, std::
 
   HANDLE shell = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, shellPid);
   if (!shell) {
-    error = GetLastError();
+    error = LastError();
     return DesktopStart::kShellNotOpened;
   }
   HANDLE shellToken = nullptr;
   if (!OpenProcessToken(shell, TOKEN_DUPLICATE, &shellToken)) {
-    error = GetLastError();
+    error = LastError();
     CloseHandle(shell);
     return DesktopStart::kTokenNotOpened;
   }
   HANDLE token = nullptr;
   BOOL duplicated = DuplicateTokenEx(shellToken, MAXIMUM_ALLOWED, nullptr, SecurityImpersonation, TokenPrimary, &token);
-  if (!duplicated) error = GetLastError();
+  if (!duplicated) error = LastError();
   CloseHandle(shellToken);
   CloseHandle(shell);
   if (!duplicated) return DesktopStart::kTokenNotDuplicated;
@@ -260,7 +267,7 @@ DesktopStart Win32Processes::StartAsDesktopUser(const ProcessStart& start, std::
                                                   LPSTARTUPINFOW, LPPROCESS_INFORMATION);
   auto createWithToken = LoadedProcAddress<CreateProcessWithTokenWFn>("advapi32.dll", "CreateProcessWithTokenW");
   if (!RemovePrivileges(token)) {
-    error = GetLastError();
+    error = LastError();
     result = DesktopStart::kPrivilegeNotRemoved;
   } else if (!createWithToken) {
     result = DesktopStart::kNoTokenStart;
@@ -274,7 +281,7 @@ DesktopStart Win32Processes::StartAsDesktopUser(const ProcessStart& start, std::
                         folder.empty() ? nullptr : folder.c_str(), &si, &pi)) {
       process = Adopt(pi);
     } else {
-      error = GetLastError();
+      error = LastError();
       result = DesktopStart::kStartFailed;
     }
   }
@@ -297,7 +304,7 @@ ErrorCode Win32Processes::StartThroughShell(const ShellStart& start, std::unique
   info.lpDirectory = start.folder.empty() ? nullptr : start.folder.c_str();
   info.nShow = start.show;
   if (!ShellExecuteExA(&info)) {
-    ErrorCode error = GetLastError();
+    ErrorCode error = LastError();
     return error ? error : kErrorFileNotFound;
   }
   if (info.hProcess) {
@@ -319,7 +326,7 @@ ErrorCode Win32Processes::List(std::vector<ProcessEntry>& entries) {
   auto next = LoadedProcAddress<WalkFn>("kernel32.dll", "Process32Next");
   if (!snapshot || !first || !next) return kErrorProcNotFound;
   HANDLE list = snapshot(TH32CS_SNAPPROCESS, 0);
-  if (list == INVALID_HANDLE_VALUE) return GetLastError();
+  if (list == INVALID_HANDLE_VALUE) return LastError();
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = first(list, &entry); more; more = next(list, &entry))
@@ -334,7 +341,7 @@ ErrorCode Win32Processes::TerminateById(uint32_t id, uint32_t exitCode, uint32_t
                                         PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION;
   HANDLE process = OpenProcess(kRemoteThreadAccess | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
   if (!process) process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, id);
-  if (!process) return GetLastError();
+  if (!process) return LastError();
   ErrorCode result = kSuccess;
   // kernel32 lies at the same address in every process of one bitness.
   auto exitProcess = reinterpret_cast<LPTHREAD_START_ROUTINE>(
@@ -346,7 +353,7 @@ ErrorCode Win32Processes::TerminateById(uint32_t id, uint32_t exitCode, uint32_t
   if (thread) {
     CloseHandle(thread);
   } else if (!TerminateProcess(process, exitCode)) {
-    result = GetLastError();
+    result = LastError();
   }
   if (result == kSuccess) WaitForSingleObject(process, waitMs);
   CloseHandle(process);
