@@ -68,9 +68,10 @@ std::string SimRestart::WininitPath() const { return system_.WindowsFolder() + "
 
 ErrorCode SimRestart::Schedule(PendingFileOperation op) {
   std::lock_guard lock(mutex_);
-  if (!files_.FileExists(op.from) && !files_.FolderExists(op.from)) return kErrorFileNotFound;
   if (!system_.Profile().NtFamily()) {
-    // DOS carries these out before Windows starts: short names only.
+    // DOS carries these out before Windows starts: short names only, so the file must
+    // be there. NT looks for it only when it restarts.
+    if (!files_.FileExists(op.from) && !files_.FolderExists(op.from)) return kErrorFileNotFound;
     op.from = files_.ShortPathName(op.from);
     if (!op.to.empty()) {
       std::string shortTo = files_.ShortPathName(op.to);

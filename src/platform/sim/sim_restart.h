@@ -30,7 +30,7 @@ class SimRestart : public Restart {
 
   size_t RestartRequests() const;
   // Carries out the pending operations in order, as the system does while it starts: an
-  // operation that fails is skipped. Then the list is empty (9x renames wininit.ini to
+  // operation that fails (a file that is not there) is skipped. Then the list is empty (9x renames wininit.ini to
   // wininit.bak). Returns the operations that failed.
   std::vector<PendingFileOperation> RestartMachine();
 

@@ -28,7 +28,6 @@ TEST(SimRestart, NtKeepsPendingOperationsInTheSessionManagerAndCarriesThemOutAtT
   Restart& restart = sim.Reboot();
   ASSERT_EQ(restart.DeleteAtRestart("C:\\App\\lib.dll.0"), kSuccess);
   ASSERT_EQ(restart.MoveAtRestart("C:\\Cache\\move.0", "C:\\App\\lib.dll"), kSuccess);
-  EXPECT_EQ(restart.DeleteAtRestart("C:\\App\\none.dll"), kErrorFileNotFound);
 
   RegValue value;
   ASSERT_EQ(sim.Reg().ReadValue(RegRoot::LocalMachine, kSessionManager, "PendingFileRenameOperations", value,
@@ -42,7 +41,9 @@ TEST(SimRestart, NtKeepsPendingOperationsInTheSessionManagerAndCarriesThemOutAtT
   EXPECT_EQ(pending, (std::vector<PendingFileOperation>{{"C:\\App\\lib.dll.0", "", false},
                                                         {"C:\\Cache\\move.0", "C:\\App\\lib.dll", true}}));
 
-  EXPECT_TRUE(sim.SimReboot().RestartMachine().empty());
+  // A file that is gone by then is skipped.
+  ASSERT_EQ(restart.DeleteAtRestart("C:\\App\\none.dll"), kSuccess);
+  EXPECT_EQ(sim.SimReboot().RestartMachine(), (std::vector<PendingFileOperation>{{"C:\\App\\none.dll", "", false}}));
   EXPECT_EQ(Read(sim, "C:\\App\\lib.dll"), "new");
   EXPECT_FALSE(files.FileExists("C:\\App\\lib.dll.0"));
   EXPECT_FALSE(files.FileExists("C:\\Cache\\move.0"));

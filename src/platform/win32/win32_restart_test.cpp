@@ -58,6 +58,8 @@ TEST_F(Win32RestartTest, SchedulesMovesAndDeletesInTheSessionManagersValue) {
   EXPECT_TRUE(text::EqualsNoCase(move.to, locked)) << move.to;
   EXPECT_TRUE(move.replace);
   EXPECT_TRUE(platform_.Files().FileExists(aside));
+  // The system looks for the file only when it restarts.
+  EXPECT_EQ(restart.DeleteAtRestart(scratch_ / "missing.tmp"), kSuccess);
 }
 
 }  // namespace
