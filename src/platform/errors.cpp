@@ -41,6 +41,11 @@ std::string StandardErrorText(ErrorCode code) {
     case kErrorNoMoreItems: return "No more data is available";
     case kErrorDirectory: return "The directory name is invalid";
     case kErrorKeyDeleted: return "Illegal operation attempted on a registry key that has been marked for deletion";
+    case kErrorCallNotImplemented: return "This function is not supported on this system";
+    case kErrorNoAssociation: return "No application is associated with the specified file for this operation";
+    case kErrorCancelled: return "The operation was canceled by the user";
+    case kErrorPrivilegeNotHeld: return "A required privilege is not held by the client";
+    case kErrorLogonFailure: return "The user name or password is incorrect";
     default: {
       std::string text = "System error ";
       text += std::to_string(code);

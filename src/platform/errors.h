@@ -30,6 +30,7 @@ inline constexpr ErrorCode kErrorBadNetPath = 53;
 inline constexpr ErrorCode kErrorFileExists = 80;
 inline constexpr ErrorCode kErrorInvalidParameter = 87;
 inline constexpr ErrorCode kErrorDiskFull = 112;
+inline constexpr ErrorCode kErrorCallNotImplemented = 120;
 inline constexpr ErrorCode kErrorInsufficientBuffer = 122;
 inline constexpr ErrorCode kErrorInvalidName = 123;
 inline constexpr ErrorCode kErrorModNotFound = 126;
@@ -43,6 +44,10 @@ inline constexpr ErrorCode kErrorMoreData = 234;
 inline constexpr ErrorCode kErrorNoMoreItems = 259;
 inline constexpr ErrorCode kErrorDirectory = 267;
 inline constexpr ErrorCode kErrorKeyDeleted = 1018;
+inline constexpr ErrorCode kErrorNoAssociation = 1155;
+inline constexpr ErrorCode kErrorCancelled = 1223;
+inline constexpr ErrorCode kErrorPrivilegeNotHeld = 1314;
+inline constexpr ErrorCode kErrorLogonFailure = 1326;
 inline constexpr ErrorCode kErrorBadFormat = 11;
 
 // The system's English text for the codes above (the real platform asks the system for

@@ -13,8 +13,11 @@
 #include "platform/file_system.h"
 #include "platform/installer.h"
 #include "platform/locale.h"
+#include "platform/network.h"
 #include "platform/os_info.h"
+#include "platform/processes.h"
 #include "platform/registry.h"
+#include "platform/restart.h"
 #include "platform/self_process.h"
 #include "platform/threads.h"
 #include "platform/token.h"
@@ -39,6 +42,11 @@ class Platform {
   virtual Threads& Threading() = 0;
   // The Windows Installer service.
   virtual Installer& Msi() = 0;
+  // Programs and processes; web downloads; file operations at restart and the restart.
+  virtual Processes& Procs() = 0;
+  virtual UrlDownloadService& UrlDownloads() = 0;
+  virtual HttpClient& Http() = 0;
+  virtual Restart& Reboot() = 0;
   // Loads the archive component library at `libraryPath`; null (with the error) when it
   // is missing or lacks one of the four functions.
   virtual std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath,

@@ -94,6 +94,10 @@ class Machine final : public platform::Platform {
   platform::UserInterface& Ui() override { return real_.Ui(); }
   platform::Threads& Threading() override { return real_.Threading(); }
   platform::Installer& Msi() override { return real_.Msi(); }
+  platform::Processes& Procs() override { return real_.Procs(); }
+  platform::UrlDownloadService& UrlDownloads() override { return real_.UrlDownloads(); }
+  platform::HttpClient& Http() override { return real_.Http(); }
+  platform::Restart& Reboot() override { return real_.Reboot(); }
   std::unique_ptr<platform::ArchiveComponent> LoadArchiveComponent(const std::string& p,
                                                                    platform::ErrorCode& e) override {
     return real_.LoadArchiveComponent(p, e);

@@ -1,8 +1,8 @@
 #pragma once
 // Faults a test plans for the simulated machine. Every operation of the simulated file
-// system, registry and library loader asks the plan before it acts and fails with the
-// planned error when a rule matches: a file another program holds locked, a folder the
-// user may not change, a disk that fills up after so many bytes.
+// system, registry, library loader, process starts and web asks the plan before it acts
+// and fails with the planned error when a rule matches: a file another program holds
+// locked, a folder the user may not change, a disk that fills up after so many bytes.
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -32,7 +32,8 @@ enum class FaultOp : uint32_t {
   RegWrite,       // creating keys, writing values
   RegDelete,      // deleting keys and values
   ArchiveLoad,    // loading the archive component library
-  Download,       // web downloads (not used yet)
+  Download,       // web downloads, on the URL as requested
+  StartProcess,   // starting a program, on its full path
 };
 
 using FaultOps = uint32_t;

@@ -14,6 +14,11 @@ SimPlatform::SimPlatform(const std::string& hostRoot, OsProfile profile)
       system_(profile, files_),
       ui_(&system_.SimTime()),
       installer_(files_.HostRoot() + "/installer.txt"),
+      processes_(files_, registry_, system_, &faults_),
+      web_(system_.SimTime(), &faults_),
+      urlDownloads_(web_, files_, registry_, system_),
+      http_(web_),
+      restart_(files_, registry_, system_),
       threads_(&ui_) {
   files_.SetRules(FileSystemRulesOf(profile));
   registry_.SetRules(RegistryRulesOf(profile));
@@ -46,6 +51,7 @@ void SimPlatform::SetProfile(OsProfile profile) {
   files_.SetRules(FileSystemRulesOf(profile));
   registry_.SetRules(RegistryRulesOf(profile));
   system_.SetProfile(std::move(profile));
+  processes_.Reset();
 }
 
 std::string SimPlatform::RegistryFile() const { return files_.HostRoot() + "/registry.reg"; }

@@ -16,10 +16,14 @@
 #include "platform/sim/os_profiles.h"
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_installer.h"
+#include "platform/sim/sim_network.h"
+#include "platform/sim/sim_processes.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/sim/sim_restart.h"
 #include "platform/sim/sim_system.h"
 #include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_user_interface.h"
+#include "platform/sim/sim_web.h"
 
 namespace qv::platform::sim {
 
@@ -41,6 +45,10 @@ class SimPlatform : public Platform {
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
   Installer& Msi() override { return installer_; }
+  Processes& Procs() override { return processes_; }
+  UrlDownloadService& UrlDownloads() override { return urlDownloads_; }
+  HttpClient& Http() override { return http_; }
+  Restart& Reboot() override { return restart_; }
   // The in-process archive code on this file system when the library file exists.
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
@@ -51,6 +59,10 @@ class SimPlatform : public Platform {
   SimUserInterface& SimUi() { return ui_; }
   SimThreads& SimThreading() { return threads_; }
   SimInstaller& SimMsi() { return installer_; }
+  SimProcesses& SimProcs() { return processes_; }
+  SimWeb& Web() { return web_; }
+  SimUrlDownloadService& SimUrlDownloads() { return urlDownloads_; }
+  SimRestart& SimReboot() { return restart_; }
   FaultPlan& Faults() { return faults_; }
 
   OsProfile Profile() const { return system_.Profile(); }
@@ -67,6 +79,11 @@ class SimPlatform : public Platform {
   SimSystem system_;
   SimUserInterface ui_;
   SimInstaller installer_;
+  SimProcesses processes_;
+  SimWeb web_;
+  SimUrlDownloadService urlDownloads_;
+  SimHttpClient http_;
+  SimRestart restart_;
   // Last, so that its threads end before the rest of the machine goes.
   SimThreads threads_;
 };

@@ -4,7 +4,10 @@
 #include "platform/platform.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_installer.h"
+#include "platform/win32/win32_network.h"
+#include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_restart.h"
 #include "platform/win32/win32_system.h"
 #include "platform/win32/win32_threads.h"
 #include "platform/win32/win32_user_interface.h"
@@ -29,6 +32,10 @@ class Win32Platform final : public Platform {
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
   Installer& Msi() override { return installer_; }
+  Processes& Procs() override { return processes_; }
+  UrlDownloadService& UrlDownloads() override { return urlDownloads_; }
+  HttpClient& Http() override { return http_; }
+  Restart& Reboot() override { return restart_; }
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
 
@@ -39,6 +46,10 @@ class Win32Platform final : public Platform {
   Win32UserInterface ui_;
   Win32Threads threads_;
   Win32Installer installer_;
+  Win32Processes processes_;
+  Win32UrlDownloadService urlDownloads_;
+  Win32HttpClient http_;
+  Win32Restart restart_{files_, registry_};
 };
 
 }  // namespace qv::platform::win32
