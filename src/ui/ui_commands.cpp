@@ -1,5 +1,7 @@
 #include "ui/ui_commands.h"
 
+#include "ui/message_commands.h"
+
 namespace qv::ui {
 
 namespace {
@@ -23,7 +25,8 @@ void RegisterUiCommands(script::CommandTable& table) {
        .flow = LineFlow::DisplayDialog},
       {.name = "Hide Dialog"},
       {.name = "MessageBox",
-       .parameters = {Text("caption"), Text("text"), Number("icon"), Number("buttons"), OptionalResult("result")}},
+       .parameters = {Text("caption"), Text("text"), Number("icon"), Number("buttons"), OptionalResult("result")},
+       .handler = MessageBoxCommand},
       {.name = "MessageBalloon", .parameters = {Text("title"), Text("text"), Number("icon"), Number("seconds")}},
       {.name = "System Tray",
        .parameters = {Flag("minimise"), Flag("show icon"), Flag("restore"), Flag("remove icon")}},

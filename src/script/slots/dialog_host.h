@@ -19,6 +19,9 @@ class DialogHost {
   virtual void SetWorkerBusy(bool busy) = 0;
   // The exit stage: the dialog windows go.
   virtual void FreeDialogs() = 0;
+  // The taskbar button asks for attention (error: in the error state) around the
+  // engine's message boxes and questions; off puts the saved progress state back.
+  virtual void Attention(bool on, bool error) = 0;
 };
 
 }  // namespace qv::script
