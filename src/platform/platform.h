@@ -19,6 +19,7 @@
 #include "platform/threads.h"
 #include "platform/token.h"
 #include "platform/user_interface.h"
+#include "platform/window_host.h"
 
 namespace qv::platform {
 
@@ -37,6 +38,8 @@ class Platform {
   virtual SelfProcess& Self() = 0;
   virtual UserInterface& Ui() = 0;
   virtual Threads& Threading() = 0;
+  // Windows and their controls, the taskbar button and the tray icon.
+  virtual WindowHost& Windows() = 0;
   // The Windows Installer service.
   virtual Installer& Msi() = 0;
   // Loads the archive component library at `libraryPath`; null (with the error) when it

@@ -20,6 +20,7 @@
 #include "platform/sim/sim_system.h"
 #include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_user_interface.h"
+#include "platform/sim/sim_window_host.h"
 
 namespace qv::platform::sim {
 
@@ -40,6 +41,7 @@ class SimPlatform : public Platform {
   SelfProcess& Self() override { return system_; }
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
+  WindowHost& Windows() override { return windows_; }
   Installer& Msi() override { return installer_; }
   // The in-process archive code on this file system when the library file exists.
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
@@ -50,6 +52,7 @@ class SimPlatform : public Platform {
   SimSystem& SimSys() { return system_; }
   SimUserInterface& SimUi() { return ui_; }
   SimThreads& SimThreading() { return threads_; }
+  SimWindowHost& SimWindows() { return windows_; }
   SimInstaller& SimMsi() { return installer_; }
   FaultPlan& Faults() { return faults_; }
 
@@ -67,6 +70,7 @@ class SimPlatform : public Platform {
   SimSystem system_;
   SimUserInterface ui_;
   SimInstaller installer_;
+  SimWindowHost windows_;
   // Last, so that its threads end before the rest of the machine goes.
   SimThreads threads_;
 };

@@ -8,6 +8,7 @@
 #include "platform/win32/win32_system.h"
 #include "platform/win32/win32_threads.h"
 #include "platform/win32/win32_user_interface.h"
+#include "platform/win32/win32_window_host.h"
 
 namespace qv::platform::win32 {
 
@@ -28,6 +29,7 @@ class Win32Platform final : public Platform {
   SelfProcess& Self() override { return system_; }
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
+  WindowHost& Windows() override { return windows_; }
   Installer& Msi() override { return installer_; }
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
@@ -39,6 +41,7 @@ class Win32Platform final : public Platform {
   Win32UserInterface ui_;
   Win32Threads threads_;
   Win32Installer installer_;
+  Win32WindowHost windows_;
 };
 
 }  // namespace qv::platform::win32
