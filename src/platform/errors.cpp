@@ -41,6 +41,7 @@ std::string StandardErrorText(ErrorCode code) {
     case kErrorNoMoreItems: return "No more data is available";
     case kErrorDirectory: return "The directory name is invalid";
     case kErrorKeyDeleted: return "Illegal operation attempted on a registry key that has been marked for deletion";
+    case kErrorNotFound: return "Element not found";
     default: {
       std::string text = "System error ";
       text += std::to_string(code);

@@ -43,6 +43,7 @@ inline constexpr ErrorCode kErrorMoreData = 234;
 inline constexpr ErrorCode kErrorNoMoreItems = 259;
 inline constexpr ErrorCode kErrorDirectory = 267;
 inline constexpr ErrorCode kErrorKeyDeleted = 1018;
+inline constexpr ErrorCode kErrorNotFound = 1168;
 inline constexpr ErrorCode kErrorBadFormat = 11;
 
 // The system's English text for the codes above (the real platform asks the system for

@@ -16,6 +16,7 @@
 #include "platform/os_info.h"
 #include "platform/registry.h"
 #include "platform/self_process.h"
+#include "platform/shell.h"
 #include "platform/threads.h"
 #include "platform/token.h"
 #include "platform/user_interface.h"
@@ -40,6 +41,8 @@ class Platform {
   virtual Threads& Threading() = 0;
   // Windows and their controls, the taskbar button and the tray icon.
   virtual WindowHost& Windows() = 0;
+  // Shortcuts, the folder browser, shell verbs and change notices.
+  virtual Shell& ShellOps() = 0;
   // The Windows Installer service.
   virtual Installer& Msi() = 0;
   // Loads the archive component library at `libraryPath`; null (with the error) when it

@@ -91,6 +91,7 @@ class Machine final : public platform::Platform {
   platform::UserInterface& Ui() override { return real_.Ui(); }
   platform::Threads& Threading() override { return real_.Threading(); }
   platform::WindowHost& Windows() override { return real_.Windows(); }
+  platform::Shell& ShellOps() override { return real_.ShellOps(); }
   platform::Installer& Msi() override { return real_.Msi(); }
   std::unique_ptr<platform::ArchiveComponent> LoadArchiveComponent(const std::string& p,
                                                                    platform::ErrorCode& e) override {

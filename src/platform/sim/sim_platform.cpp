@@ -15,6 +15,7 @@ SimPlatform::SimPlatform(const std::string& hostRoot, OsProfile profile)
       ui_(&system_.SimTime()),
       installer_(files_.HostRoot() + "/installer.txt"),
       windows_(ui_, system_, system_),
+      shell_(files_, ui_, system_),
       threads_(&ui_) {
   files_.SetRules(FileSystemRulesOf(profile));
   registry_.SetRules(RegistryRulesOf(profile));

@@ -17,6 +17,7 @@
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_installer.h"
 #include "platform/sim/sim_registry.h"
+#include "platform/sim/sim_shell.h"
 #include "platform/sim/sim_system.h"
 #include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_user_interface.h"
@@ -42,6 +43,7 @@ class SimPlatform : public Platform {
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
   WindowHost& Windows() override { return windows_; }
+  Shell& ShellOps() override { return shell_; }
   Installer& Msi() override { return installer_; }
   // The in-process archive code on this file system when the library file exists.
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
@@ -53,6 +55,7 @@ class SimPlatform : public Platform {
   SimUserInterface& SimUi() { return ui_; }
   SimThreads& SimThreading() { return threads_; }
   SimWindowHost& SimWindows() { return windows_; }
+  SimShell& SimShellOps() { return shell_; }
   SimInstaller& SimMsi() { return installer_; }
   FaultPlan& Faults() { return faults_; }
 
@@ -71,6 +74,7 @@ class SimPlatform : public Platform {
   SimUserInterface ui_;
   SimInstaller installer_;
   SimWindowHost windows_;
+  SimShell shell_;
   // Last, so that its threads end before the rest of the machine goes.
   SimThreads threads_;
 };

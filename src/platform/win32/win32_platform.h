@@ -5,6 +5,7 @@
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_installer.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_system.h"
 #include "platform/win32/win32_threads.h"
 #include "platform/win32/win32_user_interface.h"
@@ -30,6 +31,7 @@ class Win32Platform final : public Platform {
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
   WindowHost& Windows() override { return windows_; }
+  Shell& ShellOps() override { return shell_; }
   Installer& Msi() override { return installer_; }
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
@@ -42,6 +44,7 @@ class Win32Platform final : public Platform {
   Win32Threads threads_;
   Win32Installer installer_;
   Win32WindowHost windows_;
+  Win32Shell shell_;
 };
 
 }  // namespace qv::platform::win32
