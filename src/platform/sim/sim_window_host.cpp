@@ -663,12 +663,20 @@ bool SimWindowHost::IsEnabled(WindowHandle handle) {
 }
 
 void SimWindowHost::SetVisible(WindowHandle handle, bool visible) {
-  std::lock_guard lock(state_->mutex);
-  Item* i = state_->Find(handle);
-  if (!i) return;
-  i->visible = visible;
-  if (i->top) i->shown = visible;
-  if (!visible && state_->Contains(handle, state_->focus)) state_->focus = 0;
+  bool top;
+  {
+    std::lock_guard lock(state_->mutex);
+    Item* i = state_->Find(handle);
+    if (!i) return;
+    top = i->top;
+    if (!top) {
+      i->visible = visible;
+      if (!visible && state_->Contains(handle, state_->focus)) state_->focus = 0;
+    }
+  }
+  // A window shows and hides as Show and Hide do it.
+  if (top && visible) Show(handle, false);
+  else if (top) Hide(handle);
 }
 
 bool SimWindowHost::IsVisible(WindowHandle handle) {
@@ -1376,9 +1384,8 @@ void SimWindowHost::ToggleNode(WindowHandle control, TreeNode node) {
 }
 
 void SimWindowHost::ClickNode(WindowHandle control, TreeNode node, TreeHit part, int button) {
-  // A click on a node's icon or text selects it first, as the tree does on the press.
+  // A click on a node's icon or text selects it on the press.
   if (part == TreeHit::Icon || part == TreeHit::Label) ChooseNode(control, node);
-  if (part == TreeHit::StateIcon && (OptionsOf(control) & control_option::kCheckBoxes)) ToggleNode(control, node);
   Act("click a node", control, [control, node, part, button](State& st, std::string& refusal) -> std::optional<WindowEvent> {
     Item* c = ReachableTree(st, control, node, refusal);
     if (!c) return std::nullopt;
@@ -1401,6 +1408,8 @@ void SimWindowHost::ClickNode(WindowHandle control, TreeNode node, TreeHit part,
     e.x = part == TreeHit::StateIcon ? stateLeft + 8 : part == TreeHit::Icon ? iconLeft + 8 : textLeft + 4;
     return e;
   });
+  // A check box changes after the click is reported, as the tree does it.
+  if (part == TreeHit::StateIcon && (OptionsOf(control) & control_option::kCheckBoxes)) ToggleNode(control, node);
 }
 
 void SimWindowHost::Slide(WindowHandle control, int position) {

@@ -313,7 +313,9 @@ TEST_F(SimWindowHostTest, TreeNodesAreClickedCheckedAndPlacedAsShown) {
   host_.ClickNode(tree, root, TreeHit::StateIcon);
   events = Pump();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].kind, WindowEventKind::ItemCheck);
+  EXPECT_EQ(events[0].kind, WindowEventKind::MouseUp);
+  EXPECT_EQ(events[0].hit, TreeHit::StateIcon);
+  EXPECT_EQ(events[1].kind, WindowEventKind::ItemCheck);
   EXPECT_TRUE(host_.TreeNodeState(tree, root).checked);
   EXPECT_EQ(host_.SelectedTreeNode(tree), docs);  // the check box does not select
 

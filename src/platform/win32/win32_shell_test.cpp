@@ -151,23 +151,21 @@ TEST_F(Win32ShellTest, AVerbOfTheContextMenuIsListedAndCarriedOut) {
   EXPECT_EQ(shell_.InvokeVerb(folder_ / "missing.jpg", "copy"), kErrorFileNotFound);
 }
 
+BOOL CALLBACK IsBrowser(HWND w, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  char name[16] = "";
+  GetClassNameA(w, name, sizeof name);
+  if (process != GetCurrentProcessId() || std::string(name) != "#32770" || !IsWindowVisible(w)) return TRUE;
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+
 // The folder browser's own dialog, once it is up in this process.
 HWND FindBrowser() {
-  struct Search {
-    HWND found = nullptr;
-  } search;
-  EnumWindows(
-      [](HWND w, LPARAM data) -> BOOL {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        char name[16] = "";
-        GetClassNameA(w, name, sizeof name);
-        if (process != GetCurrentProcessId() || std::string(name) != "#32770" || !IsWindowVisible(w)) return TRUE;
-        reinterpret_cast<Search*>(data)->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  HWND found = nullptr;
+  EnumWindows(IsBrowser, reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 TEST_F(Win32ShellTest, TheFolderBrowserGivesTheFolderChosenOrNothing) {

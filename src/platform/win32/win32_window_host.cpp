@@ -195,6 +195,7 @@ COLORREF ColourRef(Colour colour, COLORREF fallback) {
 }
 
 Win32WindowHost::Impl::~Impl() {
+  sink = nullptr;  // whatever the windows say as they go reaches nobody
   // Windows still there go first, so that their records free what they hold.
   std::vector<HWND> tops;
   for (const auto& [h, w] : windows) tops.push_back(h);
@@ -607,6 +608,8 @@ void Win32WindowHost::SetBounds(WindowHandle handle, const Rect& b) {
   int height = b.height;
   if (r && (r->kind == ControlKind::ComboBox || r->kind == ControlKind::DropDownList)) height += kComboDropHeight;
   SetWindowPos(h, nullptr, b.left, b.top, b.width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  // A check list's one column spans it.
+  if (r && r->kind == ControlKind::CheckListBox) SendMessageA(h, LVM_SETCOLUMNWIDTH, 0, LVSCW_AUTOSIZE_USEHEADER);
 }
 
 Rect Win32WindowHost::Bounds(WindowHandle handle) {

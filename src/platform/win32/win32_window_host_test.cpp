@@ -341,6 +341,12 @@ TEST_F(Win32WindowHostTest, WhatTheUserDoesArrivesThroughTheMessageLoop) {
     EXPECT_EQ(it->window, s_.window);
     c.check();
   }
+  // Tab moves on in the order of creation, into and out of containers.
+  host_.Focus(s_.folder);
+  Pump();
+  Key(s_.folder, VK_TAB);
+  Pump();
+  EXPECT_EQ(host_.FocusedControl(), s_.browse);
   // Enter with the default button disabled presses nothing.
   host_.SetEnabled(s_.next, false);
   host_.Focus(s_.folder);
