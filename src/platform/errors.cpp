@@ -46,6 +46,7 @@ std::string StandardErrorText(ErrorCode code) {
     case kErrorCancelled: return "The operation was canceled by the user";
     case kErrorPrivilegeNotHeld: return "A required privilege is not held by the client";
     case kErrorLogonFailure: return "The user name or password is incorrect";
+    case kErrorNotFound: return "Element not found";
     default: {
       std::string text = "System error ";
       text += std::to_string(code);

@@ -48,6 +48,7 @@ inline constexpr ErrorCode kErrorNoAssociation = 1155;
 inline constexpr ErrorCode kErrorCancelled = 1223;
 inline constexpr ErrorCode kErrorPrivilegeNotHeld = 1314;
 inline constexpr ErrorCode kErrorLogonFailure = 1326;
+inline constexpr ErrorCode kErrorNotFound = 1168;
 inline constexpr ErrorCode kErrorBadFormat = 11;
 
 // The system's English text for the codes above (the real platform asks the system for

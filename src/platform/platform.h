@@ -19,9 +19,11 @@
 #include "platform/registry.h"
 #include "platform/restart.h"
 #include "platform/self_process.h"
+#include "platform/shell.h"
 #include "platform/threads.h"
 #include "platform/token.h"
 #include "platform/user_interface.h"
+#include "platform/window_host.h"
 
 namespace qv::platform {
 
@@ -40,6 +42,10 @@ class Platform {
   virtual SelfProcess& Self() = 0;
   virtual UserInterface& Ui() = 0;
   virtual Threads& Threading() = 0;
+  // Windows and their controls, the taskbar button and the tray icon.
+  virtual WindowHost& Windows() = 0;
+  // Shortcuts, the folder browser, shell verbs and change notices.
+  virtual Shell& ShellOps() = 0;
   // The Windows Installer service.
   virtual Installer& Msi() = 0;
   // Programs and processes; web downloads; file operations at restart and the restart.

@@ -93,6 +93,8 @@ class Machine final : public platform::Platform {
   platform::SelfProcess& Self() override { return real_.Self(); }
   platform::UserInterface& Ui() override { return real_.Ui(); }
   platform::Threads& Threading() override { return real_.Threading(); }
+  platform::WindowHost& Windows() override { return real_.Windows(); }
+  platform::Shell& ShellOps() override { return real_.ShellOps(); }
   platform::Installer& Msi() override { return real_.Msi(); }
   platform::Processes& Procs() override { return real_.Procs(); }
   platform::UrlDownloadService& UrlDownloads() override { return real_.UrlDownloads(); }

@@ -24,6 +24,8 @@
 #include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_user_interface.h"
 #include "platform/sim/sim_web.h"
+#include "platform/sim/sim_shell.h"
+#include "platform/sim/sim_window_host.h"
 
 namespace qv::platform::sim {
 
@@ -44,6 +46,8 @@ class SimPlatform : public Platform {
   SelfProcess& Self() override { return system_; }
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
+  WindowHost& Windows() override { return windows_; }
+  Shell& ShellOps() override { return shell_; }
   Installer& Msi() override { return installer_; }
   Processes& Procs() override { return processes_; }
   UrlDownloadService& UrlDownloads() override { return urlDownloads_; }
@@ -58,6 +62,8 @@ class SimPlatform : public Platform {
   SimSystem& SimSys() { return system_; }
   SimUserInterface& SimUi() { return ui_; }
   SimThreads& SimThreading() { return threads_; }
+  SimWindowHost& SimWindows() { return windows_; }
+  SimShell& SimShellOps() { return shell_; }
   SimInstaller& SimMsi() { return installer_; }
   SimProcesses& SimProcs() { return processes_; }
   SimWeb& Web() { return web_; }
@@ -84,6 +90,8 @@ class SimPlatform : public Platform {
   SimUrlDownloadService urlDownloads_;
   SimHttpClient http_;
   SimRestart restart_;
+  SimWindowHost windows_;
+  SimShell shell_;
   // Last, so that its threads end before the rest of the machine goes.
   SimThreads threads_;
 };

@@ -4,8 +4,9 @@
 // window's kind whose match text occurs in the window's text or caption is taken. With
 // none, the user presses the default button (Enter), and the log says so.
 //
-// Message boxes are the first kind; wizard dialogs and prompts will take their answers
-// from the same script (TakeAnswer, Record).
+// Message boxes are the first kind; wizard dialogs and prompts take their answers from
+// the same script (TakeAnswer, Record). Balloons are only recorded; a popup menu takes
+// the item whose text (or id) its answer names.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,7 +23,7 @@
 
 namespace qv::platform::sim {
 
-enum class UiKind { MessageBox, Dialog, Prompt };
+enum class UiKind { MessageBox, Dialog, Prompt, Balloon, Menu };
 
 struct UiAnswer {
   UiKind kind = UiKind::MessageBox;

@@ -8,9 +8,11 @@
 #include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_restart.h"
+#include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_system.h"
 #include "platform/win32/win32_threads.h"
 #include "platform/win32/win32_user_interface.h"
+#include "platform/win32/win32_window_host.h"
 
 namespace qv::platform::win32 {
 
@@ -31,6 +33,8 @@ class Win32Platform final : public Platform {
   SelfProcess& Self() override { return system_; }
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
+  WindowHost& Windows() override { return windows_; }
+  Shell& ShellOps() override { return shell_; }
   Installer& Msi() override { return installer_; }
   Processes& Procs() override { return processes_; }
   UrlDownloadService& UrlDownloads() override { return urlDownloads_; }
@@ -50,6 +54,8 @@ class Win32Platform final : public Platform {
   Win32UrlDownloadService urlDownloads_;
   Win32HttpClient http_;
   Win32Restart restart_{files_, registry_};
+  Win32WindowHost windows_;
+  Win32Shell shell_;
 };
 
 }  // namespace qv::platform::win32
