@@ -15,7 +15,6 @@ constexpr const char* kReadToTheEnd = "2147483647";
 constexpr const char* kWizardSuffix = " Wizard";
 constexpr const char* kProductSuffix = " - Quorvane";
 
-bool IsButtonKind(ControlKind k) { return k == ControlKind::Button; }
 
 // Lines of a text, a "$NEWLINE$" counting as a line break.
 std::string BreaksFromToken(const std::string& s) { return text::TokenToNewlines(s); }

@@ -10,24 +10,6 @@
 namespace qv::authoring {
 namespace {
 
-// One helper per parameter kind keeps the rows short.
-ParameterInfo Txt(std::string_view name, std::string_view meaning) { return {name, meaning, Kind::Text}; }
-ParameterInfo Pth(std::string_view name, std::string_view meaning) { return {name, meaning, Kind::Path}; }
-ParameterInfo Flg(std::string_view name, std::string_view meaning) { return {name, meaning, Kind::Flag}; }
-ParameterInfo Num(std::string_view name, std::string_view meaning) { return {name, meaning, Kind::Number}; }
-ParameterInfo Var(std::string_view name, std::string_view meaning) { return {name, meaning, Kind::Variable}; }
-ParameterInfo Res(std::string_view name, std::string_view meaning) {
-  return {name, meaning, Kind::Variable, Role::Result};
-}
-ParameterInfo Opt(std::string_view name, std::string_view meaning) {
-  return {name, meaning, Kind::Variable, Role::OptionalResult};
-}
-ParameterInfo Unread(std::string_view name) { return {name, "not read by the engine", Kind::Text}; }
-
-std::vector<ParameterInfo> PlugInLine() {
-  return {Txt("settings", "the plug-in's parameter text, passed to it unchanged"),
-          Txt("library", "the library folder in the media and the run-time library name, separated by a backslash")};
-}
 
 // The engine's command table, each command with what the reference page says of it.
 std::vector<CommandInfo> BuildCommands() {
@@ -69,7 +51,8 @@ const CommandInfo* FindCommand(std::string_view name) {
 }
 
 const std::vector<ParameterInfo>& PlugInParameters() {
-  static const std::vector<ParameterInfo> parameters = PlugInLine();
+  // Every plug-in line carries what the language's own plug-in commands carry.
+  static const std::vector<ParameterInfo> parameters = FindCommand("File Bag")->parameters;
   return parameters;
 }
 
