@@ -141,7 +141,8 @@ class FindAllFilesCancelTest : public FindAllFilesTest {
 };
 
 TEST_F(FindAllFilesCancelTest, AWorkerThatStopsByItselfKeepsWhatItFound) {
-  PostCancel();
+  // Cancelled before the wait: seen at once, or (when the worker is quicker) at its end.
+  f.store.Set("KORV_IsCancelled", "TRUE");
   Find("C:\\Tree\\*.*", "TRUE", "TRUE");
   EXPECT_EQ(f.store.Get("ABORTEDONERROR"), "TRUE");
   // Whatever it found before it saw the stop request: a beginning of the whole list.
