@@ -29,6 +29,7 @@ inline constexpr int kPreparing = 24;
 inline constexpr int kPendingOperations = 88;
 inline constexpr int kSelectLanguageCaption = 89;
 inline constexpr int kSelectLanguageLabel = 90;
+inline constexpr int kAreYouSureToCancel = 40;
 inline constexpr int kSetupCancelled = 116;
 }  // namespace msg
 

@@ -9,6 +9,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
                 services::LanguageName(engine.platform.Loc().UserDefaultLanguage(), engine.platform.Loc())),
       facts(engine.platform),
       changes(engine.platform.Files()),
+      dialogs(engine),
       engine_(engine) {
   script::RunSlots& slots = engine.slots;
   slots.product = &product;
@@ -16,6 +17,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   slots.languages = &languages;
   slots.system = &facts;
   slots.changes = &changes;
+  slots.dialogs = &dialogs;
 }
 
 RunSubsystems::~RunSubsystems() { engine_.slots = {}; }

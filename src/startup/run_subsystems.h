@@ -6,6 +6,7 @@
 #include "script/engine_context.h"
 #include "startup/script_languages.h"
 #include "system/machine_facts.h"
+#include "ui/dialog_pool.h"
 #include "ui/worker_supervisor.h"
 
 namespace qv::startup {
@@ -24,6 +25,7 @@ class RunSubsystems {
   ScriptLanguages languages;
   system::MachineFacts facts;
   engine::NativeChanges changes;
+  ui::DialogPool dialogs;
 
  private:
   script::EngineContext& engine_;

@@ -52,7 +52,7 @@ std::string ScriptLanguages::LocalizeVariable(const std::string& name, const std
   return LocalizeParameter(text, script::LocalizationKey(name), 1);
 }
 
-std::string ScriptLanguages::LocalizeDialogText(const std::string& owner, const std::string& text) const {
+std::string ScriptLanguages::LocalizeDialogText(const std::string& owner, const std::string& text) {
   for (size_t i = 0; i < map_.size() && i < keys_.size(); ++i)
     if (text::EqualsNoCase(map_[i], owner) && text::EqualsNoCase(keys_[i], text))
       return i < translated_.size() ? translated_[i] : std::string();

@@ -26,8 +26,7 @@ class ScriptLanguages final : public script::Languages {
   std::string LocalizeVariable(const std::string& name, const std::string& text) override;
   void LanguageChanged(const std::string& language) override;
 
-  // The owner's dialog text in the active language; empty when the tables lack it.
-  std::string LocalizeDialogText(const std::string& owner, const std::string& text) const;
+  std::string LocalizeDialogText(const std::string& owner, const std::string& text) override;
 
  private:
   std::vector<std::string> ReadTable(const std::string& name) const;

@@ -136,6 +136,8 @@ std::optional<int> Startup::LoadAndRun() {
   trace_.TraceLine("  </RunScript>");
 
   trace_.TraceLine("  <Free>");
+  subsystems_.reset();
+  engine_.reset();
   script_.reset();
   trace_.TraceLine("  </Free>");
   return std::nullopt;
@@ -212,17 +214,19 @@ void Startup::CopyPackageFiles() {
   trace_.TraceLine("    </ResourcePath>");
 }
 
+// One dialog window per "Display Dialog" line that is not switched off, made now and kept
+// to the end of the run.
 void Startup::CreateDialogs() {
   trace_.TraceLine("    <Dialogs>");
-  // One dialog form per "Display Dialog" line that is not switched off; the forms are
-  // created here once the dialog host exists.
+  engine_ = std::make_unique<script::EngineContext>(
+      script::EngineContext{platform_, store_, *script_, trace_, messages_, values_});
+  subsystems_ = std::make_unique<RunSubsystems>(*engine_);
+  subsystems_->dialogs.LoadAll();
   trace_.TraceLine("    </Dialogs>");
 }
 
 void Startup::RunScript() {
-  script::EngineContext engine{platform_, store_, *script_, trace_, messages_, values_};
-  RunSubsystems subsystems(engine);
-  script::Interpreter interpreter(engine, EngineCommands());
+  script::Interpreter interpreter(*engine_, EngineCommands());
   interpreter.Run();
   exitCode_ = interpreter.ExitCode();
   // The installation cache is finished here (hidden, compressed, saved data written)

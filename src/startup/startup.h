@@ -12,6 +12,7 @@
 #include "services/engine_messages.h"
 #include "services/startup_values.h"
 #include "services/trace_log.h"
+#include "startup/run_subsystems.h"
 
 namespace qv::startup {
 
@@ -55,6 +56,9 @@ class Startup {
   services::TraceLog trace_;
   services::StartupValues values_;
   std::unique_ptr<script::Script> script_;
+  // The run's objects, from the dialogs' creation to the end of the run.
+  std::unique_ptr<script::EngineContext> engine_;
+  std::unique_ptr<RunSubsystems> subsystems_;
   int exitCode_ = 0;
 };
 

@@ -56,15 +56,15 @@ struct BindingRun {
   platform::FileSystem& files;
   DialogServices& services;
   // The support folder, with a trailing backslash.
-  std::string dialogFolder;
+  std::string dialogFolder = {};
   // The active language's name; empty when none is active.
-  std::string language;
+  std::string language = {};
   // The translation of a dialog text (owner: dialog file name "." control name); empty
   // when the tables lack it.
-  std::function<std::string(const std::string& owner, const std::string& text)> translate;
+  std::function<std::string(const std::string& owner, const std::string& text)> translate = {};
   script::FeatureModel* features = nullptr;
   // The template table: "welcome.dfm.lblTitle" -> the first text of that control.
-  std::map<std::string, std::string> templates;
+  std::map<std::string, std::string> templates = {};
   // While set, every handler returns at once (the engine itself writes into controls).
   bool suspended = false;
   // KORVLOGO at the last line refresh: the plain-title case of the wizard caption.
@@ -87,6 +87,8 @@ class DialogBinding {
   void ScrolledToEnd(Component& memo);
 
   void ApplyRules() { ApplyFieldRules(rules_, model_); }
+  // The caption made again from its template (the progress refresh).
+  void RefreshCaption(Component& c) { SetTextByTemplate(c, "Caption"); }
   void RefreshFeatureLabels();
   void LiveRefresh();
 

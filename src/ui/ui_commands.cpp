@@ -1,5 +1,6 @@
 #include "ui/ui_commands.h"
 
+#include "ui/dialog_commands.h"
 #include "ui/message_commands.h"
 
 namespace qv::ui {
@@ -22,8 +23,9 @@ void RegisterUiCommands(script::CommandTable& table) {
       {.name = "Display Dialog",
        .parameters = {Text("dialog"), OptionalResult("result"), Flag("modal"), Variable("skip variable"),
                       Text("unused"), Flag("skip value")},
+       .handler = DisplayDialogCommand,
        .flow = LineFlow::DisplayDialog},
-      {.name = "Hide Dialog"},
+      {.name = "Hide Dialog", .handler = HideDialogCommand},
       {.name = "MessageBox",
        .parameters = {Text("caption"), Text("text"), Number("icon"), Number("buttons"), OptionalResult("result")},
        .handler = MessageBoxCommand},

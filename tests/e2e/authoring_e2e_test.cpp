@@ -19,7 +19,12 @@ namespace {
 using ::testing::HasSubstr;
 
 constexpr int kValidationFailed = 314;
-const std::vector<std::pair<std::string, std::string>> kSupport = {{"readme.txt", "support file"}};
+// The dialogs the validation cases name are made at start-up, before the validation:
+// they are there (an empty name names ".dfm").
+const std::string kPage = "object Page: TForm\n  Caption = 'Page'\n  ClientWidth = 300\n  ClientHeight = 200\nend\n";
+const std::vector<std::pair<std::string, std::string>> kSupport = {
+    {"readme.txt", "support file"}, {"welcome.dfm", kPage}, {"welcome.dfm.zelf", ""}, {".dfm", kPage},
+    {".dfm.zelf", ""}};
 
 std::string Qvbuild() { return HostBin() + "/qvbuild"; }
 std::string SourceRoot() { return QV_SOURCE_DIR; }

@@ -16,6 +16,9 @@ class Languages {
   // LANGUAGE holds a value not loaded yet: its tables (and the engine messages that come
   // with the language) are loaded. The interpreter calls it before the line runs.
   virtual void LanguageChanged(const std::string& language) = 0;
+  // A dialog text (owner: dialog file name "." control name) in the active language;
+  // empty when the tables lack it.
+  virtual std::string LocalizeDialogText(const std::string& owner, const std::string& text) = 0;
 };
 
 }  // namespace qv::script

@@ -17,6 +17,7 @@ ProductState& RunSlots::Product() const { return Filled(product, "product state"
 WorkerSupervisor& RunSlots::Workers() const { return Filled(workers, "worker supervisor"); }
 Languages& RunSlots::Language() const { return Filled(languages, "script languages"); }
 SystemFacts& RunSlots::System() const { return Filled(system, "system-information layer"); }
+DialogHost& RunSlots::Dialogs() const { return Filled(dialogs, "dialog host"); }
 ChangeEngine& RunSlots::Changes() const { return Filled(changes, "install engine"); }
 MediaSource& RunSlots::Media() const { return Filled(media, "media support"); }
 FeatureModel& RunSlots::Features() const { return Filled(features, "component model"); }

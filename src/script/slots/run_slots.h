@@ -33,6 +33,7 @@ struct RunSlots {
   Languages& Language() const;
   SystemFacts& System() const;
   ChangeEngine& Changes() const;
+  DialogHost& Dialogs() const;
   MediaSource& Media() const;
   FeatureModel& Features() const;
 };

@@ -1,0 +1,230 @@
+#include "ui/dialog_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "common/engine_error.h"
+#include "platform/sim/sim_platform.h"
+#include "platform/sim/sim_test_root.h"
+#include "script/interpreter.h"
+#include "support/engine_table.h"
+#include "support/run_wiring.h"
+#include "support/script_builder.h"
+
+namespace qv::ui {
+namespace {
+
+using testing::ScriptLine;
+using Action = std::function<void(platform::sim::SimWindowHost&, platform::WindowHandle)>;
+
+// A wizard page: caption, size, the three buttons and what else it holds.
+std::string Page(const std::string& caption, const std::string& more = "", int width = 400, int height = 300) {
+  return "object Page: TPoolTemplate\n  Caption = '" + caption + "'\n  ClientWidth = " + std::to_string(width) +
+         "\n  ClientHeight = " + std::to_string(height) +
+         "\n  object btnBack: TButton\n    Caption = '< &Back'\n    Tag = 2\n  end\n"
+         "  object btnNext: TButton\n    Caption = '&Next >'\n    Tag = 1\n  end\n"
+         "  object btnCancel: TButton\n    Caption = 'Cancel'\n    Tag = 3\n  end\n" +
+         more + "end\n";
+}
+
+// The user: one action for each window shown, in order; once they run out, Next.
+class WizardTest : public ::testing::Test {
+ protected:
+  WizardTest() : machine(root.Path()), trace(machine) {
+    values.exePath = "C:\\Setup\\demo.exe";
+    values.exeFolder = "C:\\Setup\\";
+    values.tempFolder = machine.Env().TempFolder();
+    values.supportFolder = values.tempFolder + "zel1\\";
+    machine.Files().CreateFolderTree(values.supportFolder);
+    machine.SimWindows().SetShowHandler([this](platform::WindowHandle w) {
+      shown.push_back(machine.Windows().Text(w));
+      Action act = actions.empty() ? Press("&Next >") : actions.front();
+      if (!actions.empty()) actions.pop_front();
+      act(machine.SimWindows(), w);
+    });
+  }
+
+  void PutDialog(const std::string& name, const std::string& form, const std::string& rules = "") {
+    machine.Files().WriteWholeFile(values.supportFolder + name + ".dfm", form);
+    machine.Files().WriteWholeFile(values.supportFolder + name + ".dfm.zelf", rules);
+  }
+  static Action Press(const std::string& caption) {
+    return [caption](platform::sim::SimWindowHost& host, platform::WindowHandle w) {
+      host.Click(host.FindControl(w, caption));
+    };
+  }
+  int Run(const std::vector<ScriptLine>& lines, const std::string& arguments = "") {
+    values.commandLine = services::ParseCommandLine("\"C:\\Setup\\demo.exe\" " + arguments);
+    store.SetSilent(values.commandLine.silent);
+    script = std::make_unique<script::Script>(testing::BuildScript(lines));
+    script::EngineContext engine{machine, store, *script, trace, messages, values};
+    testing::RunWiring subsystems(engine);
+    subsystems.dialogs.LoadAll();
+    dialogCount = subsystems.dialogs.Count();
+    script::Interpreter interpreter(engine, testing::EngineTable());
+    try {
+      interpreter.Run();
+    } catch (const ProcessExit& e) {
+      ADD_FAILURE() << "the script ended the process with " << e.ExitCode();
+      return e.ExitCode();
+    }
+    return interpreter.ExitCode();
+  }
+  static ScriptLine Show(const std::string& dialog, const std::string& skipVariable = "",
+                         const std::string& skipValue = "") {
+    return {"Display Dialog", {dialog, "RESULT", "TRUE", skipVariable, "", skipValue}};
+  }
+
+  platform::sim::testing::TempRoot root;
+  platform::sim::SimPlatform machine;
+  script::VariableStore store;
+  services::EngineMessages messages;
+  services::TraceLog trace;
+  services::StartupValues values;
+  std::unique_ptr<script::Script> script;
+  std::deque<Action> actions;
+  std::vector<std::string> shown;
+  size_t dialogCount = 0;
+};
+
+TEST_F(WizardTest, NavigationThroughAWizardLoop) {
+  PutDialog("welcome", Page("Welcome"));
+  PutDialog("licence", Page("Licence"));
+  PutDialog("ready", Page("Ready"));
+  const std::vector<ScriptLine> wizard = {{"Wizard Loop"}, Show("welcome"), Show("licence"), Show("ready"), {"End"}};
+  struct Case {
+    const char* name;
+    std::vector<Action> actions;
+    std::vector<std::string> pages;
+    const char* result;
+  } cases[] = {
+      {"forward", {}, {"Welcome", "Licence", "Ready"}, "NEXT"},
+      {"back and forth", {Press("&Next >"), Press("< &Back"), Press("&Next >"), Press("&Next >")},
+       {"Welcome", "Licence", "Welcome", "Licence", "Ready"}, "NEXT"},
+      {"back on the first page leaves the loop", {Press("< &Back")}, {"Welcome"}, "BACK"},
+  };
+  for (const auto& c : cases) {
+    actions.assign(c.actions.begin(), c.actions.end());
+    shown.clear();
+    store.Clear();
+    Run(wizard);
+    EXPECT_EQ(dialogCount, 3u);
+    std::vector<std::string> pages;
+    for (const auto& s : shown) pages.push_back(s.substr(0, s.find(" - ")));
+    EXPECT_EQ(pages, c.pages) << c.name;
+    EXPECT_EQ(store.Get("RESULT"), c.result) << c.name;
+  }
+}
+
+TEST_F(WizardTest, SkippedPagesAreStepedOverInBothDirections) {
+  PutDialog("one", Page("One"));
+  PutDialog("two", Page("Two"));
+  PutDialog("three", Page("Three"));
+  actions = {Press("&Next >"), Press("< &Back"), Press("&Next >"), Press("&Next >")};
+  Run({{"Set Variable", {"EXPRESS", "TRUE"}},
+       {"Wizard Loop"},
+       Show("one"),
+       Show("two", "$EXPRESS$", "TRUE"),
+       Show("three"),
+       {"End"}});
+  std::vector<std::string> pages;
+  for (const auto& s : shown) pages.push_back(s.substr(0, s.find(" - ")));
+  EXPECT_EQ(pages, (std::vector<std::string>{"One", "Three", "One", "Three"}));
+}
+
+TEST_F(WizardTest, CancelAskedAndAnswered) {
+  PutDialog("welcome", Page("Welcome"));
+  PutDialog("ready", Page("Ready"));
+  // No: nothing changes and the user goes on; then Yes: the script sees CANCEL.
+  machine.SimUi().AnswerMessageBox(platform::mb::kIdNo);
+  machine.SimUi().AnswerMessageBox(platform::mb::kIdYes);
+  actions = {[](auto& host, auto w) {
+               host.Click(host.FindControl(w, "Cancel"));
+               host.Click(host.FindControl(w, "&Next >"));
+             },
+             Press("Cancel")};
+  Run({{"Wizard Loop"}, Show("welcome"), Show("ready"), {"End"}});
+  EXPECT_EQ(store.Get("RESULT"), "CANCEL");
+  EXPECT_EQ(store.Get("KORV_IsCancelled"), "TRUE");
+  auto log = machine.SimUi().Log();
+  int questions = 0;
+  for (const auto& r : log)
+    if (r.text == "Are you sure you want to cancel?") {
+      ++questions;
+      EXPECT_EQ(r.caption, "Demo - Quorvane Wizard");
+      EXPECT_EQ(r.style, platform::mb::kYesNo | platform::mb::kIconQuestion | 0x100u);
+    }
+  EXPECT_EQ(questions, 2);
+}
+
+TEST_F(WizardTest, ASilentRunShowsNothingAndGoesOn) {
+  PutDialog("welcome", Page("Welcome"));
+  Run({{"Wizard Loop"}, Show("welcome"), {"End"}, {"Display Dialog", {"welcome", "OTHER", "FALSE", "", "", ""}}}, "/s");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(store.Get("RESULT"), "NEXT");
+  // Without a modal loop: no window to hand the script.
+  EXPECT_EQ(store.Get("OTHER"), "NOTMODAL");
+  EXPECT_EQ(store.Get("WINDOWHANDLE"), "0");
+}
+
+TEST_F(WizardTest, TypingIntoABoundEditAndARuleThatNeedsACheck) {
+  PutDialog("details",
+            Page("Details",
+                 "  object edtName: TEdit\n    Hint = 'USERNAME'\n    Tag = 3\n  end\n"
+                 "  object chkAgree: TRzCheckBox\n    Caption = 'I agree'\n    Hint = 'AGREED'\n  end\n"),
+            "IF (chkAgree.Checked = True)  THEN  btnNext.Enabled := True;\n"
+            "IF (chkAgree.Checked <> True)  THEN  btnNext.Enabled := False;\n");
+  store.Set("AGREED", "FALSE");
+  actions = {[this](auto& host, auto w) {
+    // Next is off until the box is checked: a click on it is refused.
+    EXPECT_FALSE(machine.Windows().IsEnabled(host.FindControl(w, "&Next >")));
+    for (platform::WindowHandle c : host.Children(w))
+      if (machine.Windows().Text(c) == store.Get("USERNAME")) host.Type(c, "Ann Smith");
+    host.Click(host.FindControl(w, "I agree"));
+    host.Click(host.FindControl(w, "&Next >"));
+  }};
+  Run({{"Wizard Loop"}, Show("details"), {"End"}});
+  EXPECT_EQ(store.Get("USERNAME"), "Ann Smith");
+  EXPECT_EQ(store.Get("AGREED"), "TRUE");
+  EXPECT_EQ(store.Get("RESULT"), "NEXT");
+}
+
+TEST_F(WizardTest, PagesOfOneSizeKeepTheirPlaceAndAnotherSizeIsCentred) {
+  PutDialog("a", Page("A"));
+  PutDialog("b", Page("B"));
+  PutDialog("c", Page("C", "", 500, 360));
+  std::vector<platform::Rect> places;
+  auto record = [&](auto& host, platform::WindowHandle w) {
+    places.push_back(machine.Windows().Bounds(w));
+    host.Click(host.FindControl(w, "&Next >"));
+  };
+  actions = {[&](auto& host, platform::WindowHandle w) {
+               // The user drags the first page elsewhere.
+               machine.Windows().SetBounds(w, {10, 20, machine.Windows().Bounds(w).width,
+                                               machine.Windows().Bounds(w).height});
+               record(host, w);
+             },
+             record, record};
+  Run({{"Wizard Loop"}, Show("a"), Show("b"), Show("c"), {"End"}});
+  ASSERT_EQ(places.size(), 3u);
+  EXPECT_EQ(places[1].left, 10);
+  EXPECT_EQ(places[1].top, 20);
+  EXPECT_NE(places[2].left, 10);  // centred
+}
+
+TEST_F(WizardTest, ANonModalDialogFollowsProgressAndIsHidden) {
+  PutDialog("progress", Page("Installing", "  object bar: TProgressBar\n    Tag = 1\n  end\n"));
+  platform::WindowHandle window = 0;
+  Run({{"Display Dialog", {"progress", "RESULT", "FALSE", "", "", ""}},
+       {"Set Variable", {"PROGRESS", "40"}},
+       {"Set Variable", {"WH", "$WINDOWHANDLE$"}},
+       {"Hide Dialog"}});
+  EXPECT_EQ(store.Get("RESULT"), "NOTMODAL");
+  EXPECT_NE(store.Get("WH"), "0");
+  EXPECT_EQ(store.Get("WINDOWHANDLE"), "0");
+  (void)window;
+}
+
+}  // namespace
+}  // namespace qv::ui

@@ -1,0 +1,421 @@
+#include "ui/dialog_window.h"
+
+#include <algorithm>
+
+#include "common/engine_error.h"
+#include "common/text.h"
+#include "ui/colours.h"
+#include "ui/pictures.h"
+
+namespace qv::ui {
+namespace {
+
+using SK = platform::ControlKind;
+using platform::WindowHandle;
+namespace option = platform::control_option;
+
+bool Is(const std::string& value, std::string_view word) { return text::EqualsNoCase(value, word); }
+
+// The properties whose change moves or resizes a control.
+bool IsPlace(const std::string& p) {
+  return Is(p, "Left") || Is(p, "Top") || Is(p, "Width") || Is(p, "Height");
+}
+
+std::vector<int> IndexesOf(const std::vector<std::string>& items, const std::vector<std::string>& wanted) {
+  std::vector<int> indexes;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (std::find(wanted.begin(), wanted.end(), items[i]) != wanted.end()) indexes.push_back(int(i));
+  return indexes;
+}
+
+}  // namespace
+
+std::optional<platform::ControlKind> ScreenKindOf(const Component& c) {
+  using K = ui::ControlKind;
+  switch (c.Kind()) {
+    case K::Label:
+    case K::StaticText:
+    case K::GlowLabel: return SK::Label;
+    case K::Edit:
+    case K::MaskEdit: return SK::Edit;
+    case K::Memo: return SK::Memo;
+    case K::RichEdit:
+    case K::HtmlViewer: return SK::RichText;
+    case K::Button: return SK::Button;
+    case K::CheckBox: return SK::CheckBox;
+    case K::RadioButton: return SK::RadioButton;
+    case K::ListBox:
+    case K::FileListBox:
+    case K::DirectoryListBox: return SK::ListBox;
+    case K::CheckListBox: return SK::CheckListBox;
+    case K::ComboBox:
+      return Is(c.Text("Style"), "csDropDownList") ? SK::DropDownList : SK::ComboBox;
+    case K::DriveComboBox:
+    case K::FilterComboBox:
+    case K::ShellCombo: return SK::DropDownList;
+    case K::GroupBox: return SK::GroupBox;
+    case K::Panel:
+    case K::TabSheet:
+    case K::PageControl:
+    case K::Glass:
+    case K::FlashFrame:
+    case K::Animate:
+    case K::Bevel:
+    case K::Shape:
+    case K::UpDown: return SK::Panel;
+    case K::ProgressBar:
+    case K::Gauge: return SK::ProgressBar;
+    case K::TrackBar: return SK::TrackBar;
+    case K::Image: return SK::Image;
+    case K::TreeView:
+    case K::ShellTree: return SK::TreeView;
+    case K::ShellList: return SK::ListView;
+    case K::Form:
+    case K::NonVisual: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+DialogWindow::DialogWindow(platform::Platform& machine, DialogModel& model, DialogBinding& binding)
+    : machine_(machine), host_(machine.Windows()), model_(model), binding_(binding) {
+  Component& form = model_.Form();
+  designDpi_ = int(std::max<int64_t>(1, form.Integer("PixelsPerInch", 96)));
+  screenDpi_ = std::max(1, machine.Screen().ScreenDpi());
+
+  platform::WindowSpec spec;
+  spec.caption = form.Text("Caption");
+  const int64_t clientWidth = form.Integer("ClientWidth");
+  const int64_t clientHeight = form.Integer("ClientHeight");
+  spec.clientWidth = Scale(clientWidth > 0 ? clientWidth : form.Integer("Width"));
+  spec.clientHeight = Scale(clientHeight > 0 ? clientHeight : form.Integer("Height"));
+  spec.left = Scale(form.Integer("Left"));
+  spec.top = Scale(form.Integer("Top"));
+  const std::string border = form.Text("BorderStyle");
+  // A wizard page cannot be resized, whatever its design says.
+  spec.border = Is(border, "bsNone")          ? platform::BorderStyle::None
+                : Is(border, "bsToolWindow")  ? platform::BorderStyle::ToolWindow
+                : Is(border, "bsSizeToolWin") ? platform::BorderStyle::ToolWindow
+                : Is(border, "bsDialog")      ? platform::BorderStyle::Dialog
+                                              : platform::BorderStyle::Single;
+  const std::string icons = form.Text("BorderIcons");
+  spec.systemMenu = text::ContainsNoCase(icons, "biSystemMenu");
+  spec.minimizeBox = text::ContainsNoCase(icons, "biMinimize");
+  spec.maximizeBox = false;
+  spec.taskbarButton = true;
+  spec.background = ColourOf(form.Text("Color"));
+  spec.font = FontOf(form);
+  window_ = host_.CreateTopWindow(spec);
+  if (!window_) throw EngineError("Unable to create the window of the dialog " + model_.FileName());
+  CreateControls(form, window_);
+  model_.SetObserver(this);
+}
+
+DialogWindow::~DialogWindow() {
+  model_.SetObserver(nullptr);
+  if (window_) host_.Destroy(window_);
+}
+
+int DialogWindow::Scale(int64_t designPixels) const {
+  return int(designPixels * screenDpi_ / designDpi_);
+}
+
+platform::FontSpec DialogWindow::FontOf(Component& c) const {
+  platform::FontSpec f;
+  const bool own = &c == &model_.Form() || !c.Flag("ParentFont");
+  if (!own) return f;
+  f.name = c.Text("Font.Name");
+  const int64_t height = c.Integer("Font.Height", -11);
+  // A negative height is the character height in design pixels; points are 1/72 inch.
+  f.points = int(height < 0 ? (-height * 72 + designDpi_ / 2) / designDpi_ : (height * 72) / designDpi_);
+  const std::string style = c.Text("Font.Style");
+  f.bold = text::ContainsNoCase(style, "fsBold");
+  f.italic = text::ContainsNoCase(style, "fsItalic");
+  f.underline = text::ContainsNoCase(style, "fsUnderline");
+  f.colour = ColourOf(c.Text("Font.Color"));
+  if (f.colour == ColourOf("clWindowText") || f.colour == ColourOf("clBtnText")) f.colour = platform::kDefaultColour;
+  return f;
+}
+
+platform::ControlSpec DialogWindow::SpecOf(Component& c, SK kind) const {
+  platform::ControlSpec s;
+  s.kind = kind;
+  s.bounds = {Scale(c.Integer("Left")), Scale(c.Integer("Top")), Scale(c.Integer("Width")),
+              Scale(c.Integer("Height"))};
+  if (c.TypeOf("Caption"))
+    s.text = c.Text("Caption");
+  else if (c.TypeOf("Text") && kind != SK::RichText)
+    s.text = c.Text("Text");
+  uint32_t o = 0;
+  if (!c.Flag("Visible")) o |= option::kHidden;
+  if (!c.Flag("Enabled")) o |= option::kDisabled;
+  if (c.Flag("WordWrap")) o |= option::kWordWrap;
+  const std::string align = c.Text("Alignment");
+  if (Is(align, "taCenter")) o |= option::kAlignCenter;
+  if (Is(align, "taRightJustify")) o |= option::kAlignRight;
+  if (!c.Text("PasswordChar").empty()) o |= option::kPassword;
+  if (c.Flag("ReadOnly") && kind != SK::TreeView) o |= option::kReadOnly;
+  const std::string bars = c.Text("ScrollBars");
+  if (Is(bars, "ssBoth") || Is(bars, "ssHorizontal")) o |= option::kHorizontalScroll;
+  if (Is(bars, "ssBoth") || Is(bars, "ssVertical")) o |= option::kVerticalScroll;
+  if (kind == SK::RichText) o |= option::kVerticalScroll;
+  if (c.Flag("Default")) o |= option::kDefaultButton;
+  if (c.Flag("Cancel")) o |= option::kCancelButton;
+  if (c.Flag("MultiSelect")) o |= option::kMultiSelect;
+  if (c.Flag("Sorted")) o |= option::kSorted;
+  if (c.Flag("Stretch")) o |= option::kStretch;
+  if (c.Flag("Center")) o |= option::kCenterImage;
+  if (text::EndsWithNoCase(c.Text("Orientation"), "Vertical")) o |= option::kVertical;
+  if (c.Kind() == ui::ControlKind::Bevel || Is(c.Text("BorderStyle"), "sbsSunken") ||
+      (c.Kind() == ui::ControlKind::Panel && !Is(c.Text("BevelOuter"), "bvNone")))
+    o |= option::kBorder;
+  s.options = o;
+  return s;
+}
+
+void DialogWindow::CreateControls(Component& parent, WindowHandle parentHandle) {
+  for (Component* c : parent.Children()) {
+    std::optional<SK> kind = ScreenKindOf(*c);
+    if (!kind) continue;
+    WindowHandle handle = host_.CreateControl(parentHandle, SpecOf(*c, *kind));
+    if (!handle) continue;
+    controls_[c] = {c, handle, *kind};
+    byHandle_[handle] = c;
+    MirrorAll(*c);
+    // Controls inside a panel, group box or page are children of its window.
+    if (*kind == SK::Panel || *kind == SK::GroupBox)
+      CreateControls(*c, handle);
+    else
+      CreateControls(*c, parentHandle);
+  }
+}
+
+const DialogWindow::Control* DialogWindow::Find(const Component& c) const {
+  auto it = controls_.find(&c);
+  return it == controls_.end() ? nullptr : &it->second;
+}
+
+WindowHandle DialogWindow::ControlOf(const Component& c) const {
+  const Control* control = Find(c);
+  return control ? control->handle : 0;
+}
+
+Component* DialogWindow::ComponentOf(WindowHandle control) const {
+  auto it = byHandle_.find(control);
+  return it == byHandle_.end() ? nullptr : it->second;
+}
+
+// ---- the model into the window ------------------------------------------------------
+
+void DialogWindow::MirrorAll(Component& c) {
+  for (const char* p : {"Items", "Lines", "Checked", "ItemIndex", "Selection", "CheckedItems", "Min", "Max",
+                        "Position", "Progress", "MaxLength", "Style", "PictureFile", "Picture", "Document", "Color",
+                        "Font.Name"})
+    if (c.TypeOf(p)) Mirror(c, p);
+}
+
+void DialogWindow::PropertyChanged(Component& component, const std::string& property) {
+  if (applyingUserChange_) return;
+  if (&component == &model_.Form()) {
+    if (Is(property, "Caption")) host_.SetText(window_, component.Text("Caption"));
+    return;
+  }
+  Mirror(component, property);
+}
+
+void DialogWindow::Mirror(Component& c, const std::string& p) {
+  const Control* control = Find(c);
+  if (!control) return;
+  const WindowHandle h = control->handle;
+  const SK kind = control->kind;
+  if (Is(p, "Caption") || (Is(p, "Text") && kind != SK::RichText)) {
+    host_.SetText(h, c.Text(p));
+  } else if (Is(p, "Lines")) {
+    if (kind == SK::RichText)
+      host_.SetRichText(h, c.Text("Lines"));
+    else
+      host_.SetText(h, c.Text("Lines"));
+  } else if (Is(p, "Document") || (Is(p, "Text") && kind == SK::RichText)) {
+    host_.SetRichText(h, HtmlOrText(machine_.Files(), c));
+  } else if (Is(p, "Enabled")) {
+    host_.SetEnabled(h, c.Flag("Enabled"));
+  } else if (Is(p, "Visible")) {
+    host_.SetVisible(h, c.Flag("Visible"));
+  } else if (IsPlace(p)) {
+    host_.SetBounds(h, {Scale(c.Integer("Left")), Scale(c.Integer("Top")), Scale(c.Integer("Width")),
+                        Scale(c.Integer("Height"))});
+  } else if (Is(p, "Checked")) {
+    host_.SetChecked(h, c.Flag("Checked"));
+  } else if (Is(p, "ReadOnly") && kind != SK::TreeView) {
+    host_.SetReadOnly(h, c.Flag("ReadOnly"));
+  } else if (Is(p, "MaxLength")) {
+    // The watched memo's "read to the end" mark is no limit on typing.
+    const int64_t length = c.Integer("MaxLength");
+    host_.SetMaxLength(h, length >= 0 && length < (int64_t(1) << 31) ? int(length) : 0);
+  } else if (Is(p, "Items")) {
+    if (kind == SK::TreeView) {
+      host_.RemoveTreeNode(h, 0);
+      std::vector<platform::TreeNode> parents;
+      for (const std::string& line : c.Lines("Items")) {
+        size_t depth = line.find_first_not_of('\t');
+        if (depth == std::string::npos) depth = line.size();
+        parents.resize(std::min(parents.size(), depth));
+        platform::TreeNodeSpec spec;
+        spec.text = line.substr(depth);
+        spec.expanded = true;
+        parents.push_back(host_.AddTreeNode(h, parents.empty() ? 0 : parents.back(), spec));
+      }
+      Mirror(c, "Selected");
+    } else {
+      host_.SetItems(h, c.Lines("Items"));
+      Mirror(c, "ItemIndex");
+      if (kind == SK::CheckListBox) Mirror(c, "CheckedItems");
+    }
+  } else if (Is(p, "ItemIndex")) {
+    const int64_t index = c.Integer("ItemIndex", -1);
+    host_.SetSelection(h, index >= 0 ? std::vector<int>{int(index)} : std::vector<int>{});
+  } else if (Is(p, "Selection")) {
+    host_.SetSelection(h, IndexesOf(c.Lines("Items"), c.Lines("Selection")));
+  } else if (Is(p, "CheckedItems")) {
+    const std::vector<std::string> items = c.Lines("Items");
+    const std::vector<int> checked = IndexesOf(items, c.Lines("CheckedItems"));
+    for (size_t i = 0; i < items.size(); ++i)
+      host_.SetItemChecked(h, int(i), std::find(checked.begin(), checked.end(), int(i)) != checked.end());
+  } else if (Is(p, "Selected") && kind == SK::TreeView) {
+    // The n-th node in the order of the lines: depth first.
+    int64_t wanted = c.Integer("Selected", -1);
+    std::vector<platform::TreeNode> order;
+    std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode parent) {
+      for (platform::TreeNode n : host_.TreeChildren(h, parent)) {
+        order.push_back(n);
+        walk(n);
+      }
+    };
+    walk(0);
+    host_.SelectTreeNode(h, wanted >= 0 && size_t(wanted) < order.size() ? order[size_t(wanted)] : 0);
+  } else if (Is(p, "Min") || Is(p, "Max") || Is(p, "MinValue") || Is(p, "MaxValue")) {
+    const bool gauge = c.Kind() == ui::ControlKind::Gauge;
+    host_.SetRange(h, int(c.Integer(gauge ? "MinValue" : "Min")), int(c.Integer(gauge ? "MaxValue" : "Max", 100)));
+  } else if (Is(p, "Position") || Is(p, "Progress")) {
+    host_.SetPosition(h, int(c.Integer(c.Kind() == ui::ControlKind::Gauge ? "Progress" : "Position")));
+  } else if (Is(p, "Style") && kind == SK::ProgressBar) {
+    host_.SetMarquee(h, Is(c.Text("Style"), "pbstMarquee"));
+  } else if (Is(p, "PictureFile") || Is(p, "Picture") || Is(p, "Image")) {
+    MirrorPicture(c);
+  } else if (Is(p, "Color") || Is(p, "Brush.Color")) {
+    if (c.Kind() == ui::ControlKind::Shape)
+      host_.SetBackground(h, ColourOf(c.Text("Brush.Color")));
+    else if (c.TypeOf("Color") && !c.Flag("ParentColor"))
+      host_.SetBackground(h, ColourOf(c.Text("Color")));
+  } else if (text::StartsWithNoCase(p, "Font.") || Is(p, "ParentFont")) {
+    host_.SetFont(h, FontOf(c));
+  }
+}
+
+void DialogWindow::MirrorPicture(Component& c) {
+  const Control* control = Find(c);
+  if (!control || control->kind != SK::Image) return;
+  platform::Picture picture;
+  const std::string file = c.Text("PictureFile");
+  if (!file.empty()) {
+    picture = DecodePictureFile(machine_, file);
+  } else {
+    for (const char* p : {"Picture", "Image"})
+      if (c.TypeOf(p) && picture.Empty()) picture = DecodePictureData(machine_, c.Text(p));
+  }
+  host_.SetPicture(control->handle, picture);
+}
+
+// ---- the user's doing into the model ------------------------------------------------
+
+void DialogWindow::SyncRadios(Component& clicked) {
+  for (Component* c : model_.Controls())
+    if (c->Kind() == ui::ControlKind::RadioButton && c->Parent() == clicked.Parent())
+      if (const Control* control = Find(*c)) c->SetFlag("Checked", host_.IsChecked(control->handle));
+}
+
+void DialogWindow::OnEvent(const platform::WindowEvent& event) {
+  using E = platform::WindowEventKind;
+  Component* c = ComponentOf(event.control);
+  if (!c) return;
+  const Control& control = *Find(*c);
+  const WindowHandle h = control.handle;
+  std::string handlerEvent;
+  applyingUserChange_ = true;
+  switch (event.kind) {
+    case E::Click:
+      if (control.kind == SK::CheckBox) c->SetFlag("Checked", host_.IsChecked(h));
+      if (control.kind == SK::RadioButton) SyncRadios(*c);
+      handlerEvent = c->Kind() == ui::ControlKind::Shape ? "OnMouseUp" : "OnClick";
+      break;
+    case E::Change:
+      if (control.kind == SK::TrackBar) {
+        c->SetInteger("Position", host_.Position(h));
+      } else if (control.kind == SK::Memo || control.kind == SK::RichText) {
+        c->Set("Lines", host_.Text(h));
+      } else {
+        c->Set("Text", host_.Text(h));
+      }
+      handlerEvent = "OnChange";
+      break;
+    case E::Select: {
+      if (control.kind == SK::TreeView) {
+        // The selected node's place among the lines.
+        std::vector<platform::TreeNode> order;
+        std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode parent) {
+          for (platform::TreeNode n : host_.TreeChildren(h, parent)) {
+            order.push_back(n);
+            walk(n);
+          }
+        };
+        walk(0);
+        auto at = std::find(order.begin(), order.end(), host_.SelectedTreeNode(h));
+        c->SetInteger("Selected", at == order.end() ? -1 : at - order.begin());
+        handlerEvent = "OnChange";
+        break;
+      }
+      const std::vector<int> selection = host_.Selection(h);
+      c->SetInteger("ItemIndex", selection.empty() ? -1 : selection.front());
+      if (c->TypeOf("Selection")) {
+        std::vector<std::string> items = c->Lines("Items"), chosen;
+        for (int i : selection)
+          if (size_t(i) < items.size()) chosen.push_back(items[size_t(i)]);
+        c->SetLines("Selection", chosen);
+      }
+      if (control.kind == SK::ComboBox || control.kind == SK::DropDownList) {
+        c->Set("Text", host_.Text(h));
+        binding_.Event(*c, "OnChange");
+      }
+      if (c->Kind() == ui::ControlKind::DriveComboBox) c->Set("Drive", host_.Text(h).substr(0, 1));
+      if (c->Kind() == ui::ControlKind::DirectoryListBox) c->Set("Directory", host_.Text(h));
+      if (c->Kind() == ui::ControlKind::FileListBox) c->Set("FileName", host_.Text(h));
+      handlerEvent = c->Kind() == ui::ControlKind::ListBox || c->Kind() == ui::ControlKind::CheckListBox ||
+                             control.kind == SK::ComboBox || control.kind == SK::DropDownList
+                         ? "OnClick"
+                         : "OnChange";
+      break;
+    }
+    case E::ItemCheck: {
+      std::vector<std::string> items = c->Lines("Items"), checked;
+      for (size_t i = 0; i < items.size(); ++i)
+        if (host_.IsItemChecked(h, int(i))) checked.push_back(items[i]);
+      c->SetLines("CheckedItems", checked);
+      handlerEvent = "OnClickCheck";
+      break;
+    }
+    case E::MouseUp: handlerEvent = "OnMouseUp"; break;
+    case E::KeyUp: handlerEvent = "OnKeyUp"; break;
+    case E::Scroll: {
+      const platform::ScrollState s = host_.VerticalScroll(h);
+      applyingUserChange_ = false;
+      // The bottom is in sight once what is left below the page is no longer than it.
+      if (!s.bar || s.max - s.position <= s.page) binding_.ScrolledToEnd(*c);
+      return;
+    }
+    case E::Link: handlerEvent = "OnHotSpotClick"; break;
+    default: break;
+  }
+  applyingUserChange_ = false;
+  if (!handlerEvent.empty()) binding_.Event(*c, handlerEvent, event.key);
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,70 @@
+#pragma once
+// One wizard dialog on the screen: the dialog model mirrored into a top-level window and
+// its controls through the platform's window host. Every change of the model reaches the
+// window; every change the user makes reaches the model first and then the handler the
+// control's event property names (through the binding).
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "ui/dialog_binding.h"
+#include "ui/dialog_model.h"
+
+namespace qv::ui {
+
+class DialogWindow final : public ModelObserver {
+ public:
+  // Creates the window (hidden) and its controls. The model is scaled from its design
+  // resolution (PixelsPerInch) to the screen's.
+  DialogWindow(platform::Platform& machine, DialogModel& model, DialogBinding& binding);
+  ~DialogWindow() override;
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+
+  platform::WindowHandle Handle() const { return window_; }
+  // The control that mirrors a component; 0 for none.
+  platform::WindowHandle ControlOf(const Component& c) const;
+  Component* ComponentOf(platform::WindowHandle control) const;
+
+  // A user's doing in this window, from the host's event sink.
+  void OnEvent(const platform::WindowEvent& event);
+  // The model changed (whoever changed it): the window follows.
+  void PropertyChanged(Component& component, const std::string& property) override;
+
+  // Design pixels to screen pixels.
+  int Scale(int64_t designPixels) const;
+
+ private:
+  struct Control {
+    Component* component;
+    platform::WindowHandle handle;
+    platform::ControlKind kind;
+  };
+  void CreateControls(Component& parent, platform::WindowHandle parentHandle);
+  platform::ControlSpec SpecOf(Component& c, platform::ControlKind kind) const;
+  platform::FontSpec FontOf(Component& c) const;
+  void Mirror(Component& c, const std::string& property);
+  void MirrorAll(Component& c);
+  void MirrorPicture(Component& c);
+  void SyncRadios(Component& clicked);
+  const Control* Find(const Component& c) const;
+
+  platform::Platform& machine_;
+  platform::WindowHost& host_;
+  DialogModel& model_;
+  DialogBinding& binding_;
+  platform::WindowHandle window_ = 0;
+  int designDpi_ = 96;
+  int screenDpi_ = 96;
+  std::map<const Component*, Control> controls_;
+  std::map<platform::WindowHandle, Component*> byHandle_;
+  // While the window itself writes user changes into the model, the model's echo is not
+  // written back.
+  bool applyingUserChange_ = false;
+};
+
+// The host's kind for a component, when it has one on the screen.
+std::optional<platform::ControlKind> ScreenKindOf(const Component& c);
+
+}  // namespace qv::ui
