@@ -8,6 +8,7 @@
 #include "script/interpreter.h"
 #include "startup/engine_commands.h"
 #include "startup/run_subsystems.h"
+#include "ui/setup_windows.h"
 
 namespace qv::startup {
 
@@ -122,13 +123,14 @@ void Startup::CreateSupportFolder() {
 
 std::optional<int> Startup::LoadAndRun() {
   trace_.TraceLine("  <SetupSplash>");
-  // The splash and initialisation forms are shown here (unless silent or updating) once
-  // the window layer exists; until then start-up runs without them.
+  if (!values_.commandLine.silent && !values_.commandLine.update)
+    windows_ = std::make_unique<ui::SetupWindows>(platform_, messages_, values_.exeFolder, values_.supportFolder);
   if (std::optional<int> early = LoadScriptFromImage()) return early;
   if (std::optional<int> early = ExtractSupportArchive()) return early;
   CopyPackageFiles();
   values_.dataFolder = values_.exeFolder + "data\\";
   CreateDialogs();
+  windows_.reset();
   trace_.TraceLine("  </SetupSplash>");
 
   trace_.TraceLine("  <RunScript>");
@@ -197,8 +199,8 @@ std::optional<int> Startup::ExtractSupportArchive() {
     return kExitBadSupportArchive;
   }
   trace_.TraceLine("    </ExtractArchive>");
-  // The initialisation form shows the setup's own "quorvane.png" from here on once the
-  // window layer exists.
+  // The initialisation window shows the setup's own picture from here on.
+  if (windows_) windows_->ReloadPicture();
   return std::nullopt;
 }
 
@@ -221,7 +223,15 @@ void Startup::CreateDialogs() {
   engine_ = std::make_unique<script::EngineContext>(
       script::EngineContext{platform_, store_, *script_, trace_, messages_, values_});
   subsystems_ = std::make_unique<RunSubsystems>(*engine_);
-  subsystems_->dialogs.LoadAll();
+  if (windows_) {
+    int count = 0;
+    for (size_t i = 0; i < script_->LineCount(); ++i)
+      if (script_->CommandName(i) == "Display Dialog" && !script_->IsSwitchedOff(i)) ++count;
+    windows_->StartCounting(count);
+  }
+  subsystems_->dialogs.LoadAll([this] {
+    if (windows_) windows_->Counted();
+  });
   trace_.TraceLine("    </Dialogs>");
 }
 
@@ -245,9 +255,8 @@ void Startup::DeleteSupportFolder() {
 void Startup::ShowError(const std::string& text, bool withOwner) {
   if (store_.Silent() || values_.commandLine.silent) return;
   const std::string title = script_ ? script_->Sections().productTitle : std::string();
-  // The initialisation form owns the message once the window layer exists.
-  platform::WindowHandle owner = 0;
-  (void)withOwner;
+  // While it is up the initialisation window owns start-up's messages.
+  const platform::WindowHandle owner = withOwner && windows_ ? windows_->Owner() : 0;
   platform_.Ui().ShowMessageBox(owner, text, services::WindowCaption(title, false),
                                 platform::mb::kOk | platform::mb::kIconError);
 }

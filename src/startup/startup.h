@@ -13,6 +13,7 @@
 #include "services/startup_values.h"
 #include "services/trace_log.h"
 #include "startup/run_subsystems.h"
+#include "ui/setup_windows.h"
 
 namespace qv::startup {
 
@@ -59,6 +60,8 @@ class Startup {
   // The run's objects, from the dialogs' creation to the end of the run.
   std::unique_ptr<script::EngineContext> engine_;
   std::unique_ptr<RunSubsystems> subsystems_;
+  // The splash and initialisation windows while start-up works.
+  std::unique_ptr<ui::SetupWindows> windows_;
   int exitCode_ = 0;
 };
 

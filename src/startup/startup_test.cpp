@@ -17,6 +17,14 @@ namespace profiles = platform::sim::profiles;
 
 constexpr const char* kTemp = "C:\\Users\\User\\AppData\\Local\\Temp\\";
 
+// The message boxes the user saw (the log also holds the windows shown).
+std::vector<platform::sim::UiRecord> MessageBoxesOf(platform::sim::SimPlatform& machine) {
+  std::vector<platform::sim::UiRecord> boxes;
+  for (const auto& r : machine.SimUi().Log())
+    if (r.kind == platform::sim::UiKind::MessageBox) boxes.push_back(r);
+  return boxes;
+}
+
 class StartupTest : public ::testing::Test {
  protected:
   int Run(const std::string& arguments = "/l=C:\\trace.log") {
@@ -25,7 +33,7 @@ class StartupTest : public ::testing::Test {
     return startup.Run();
   }
   std::vector<std::string> Trace() { return testing::TraceLines(setup.Read("C:\\trace.log")); }
-  std::vector<platform::sim::UiRecord> Messages() { return setup.Machine().SimUi().Log(); }
+  std::vector<platform::sim::UiRecord> Messages() { return MessageBoxesOf(setup.Machine()); }
   bool SupportFolderExists(int n) {
     return setup.Machine().Files().FolderExists(std::string(kTemp) + "zel" + std::to_string(n));
   }
@@ -136,12 +144,15 @@ TEST_F(StartupTest, EarlyExitsShowTheirMessageAndLeaveTheSupportFolder) {
       std::vector<std::string> trace = testing::TraceLines(fresh.Read("C:\\trace.log"));
       ASSERT_GE(trace.size(), 2u);
       EXPECT_EQ(std::vector<std::string>(trace.end() - 2, trace.end()), c.traceTail);
-      auto log = fresh.Machine().SimUi().Log();
+      auto log = MessageBoxesOf(fresh.Machine());
       if (silent) {
-        EXPECT_TRUE(log.empty());
+        // Not even the initialisation window.
+        EXPECT_TRUE(fresh.Machine().SimUi().Log().empty());
       } else {
         ASSERT_EQ(log.size(), 1u);
         EXPECT_EQ(log[0].text, c.message);
+        // Owned by the initialisation window, which was up.
+        EXPECT_NE(log[0].owner, 0u);
         EXPECT_EQ(log[0].caption, c.caption);
         EXPECT_EQ(log[0].style, platform::mb::kOk | platform::mb::kIconError);
       }
@@ -208,7 +219,7 @@ TEST_F(StartupTest, TheEngineLanguageComesFromTheArchiveComponent) {
   machine.SetCommandLine("");
   script::VariableStore freshStore;
   EXPECT_EQ(Startup(machine.Machine(), freshStore).Run(), kExitNoSupportArchive);
-  auto log = machine.Machine().SimUi().Log();
+  auto log = MessageBoxesOf(machine.Machine());
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].text, "Setup-Ressource nicht gefunden");
 }
@@ -245,6 +256,33 @@ TEST_F(StartupTest, ShellSettingsFollowTheWindowsVersion) {
       EXPECT_EQ(v.AsDword(), 32u);
     }
   }
+}
+
+}  // namespace
+}  // namespace qv::startup
+
+namespace qv::startup {
+namespace {
+
+TEST(StartupWindows, TheInitialisationWindowIsShownWhileTheDialogsAreMadeAndThenGoes) {
+  testing::SimSetup setup;
+  auto script = testing::BuildScript({{"Display Dialog", {"page", "R", "FALSE", "", "", ""}}, {"Hide Dialog"}});
+  setup.PutScript(script);
+  setup.PutSupportArchive({{"page.dfm", "object Page: TForm\n  Caption = 'Page'\n  ClientWidth = 200\n  ClientHeight = 100\nend\n"},
+                           {"page.dfm.zelf", ""}});
+  setup.PutArchiveComponent();
+  setup.SetCommandLine("");
+  script::VariableStore store;
+  EXPECT_EQ(Startup(setup.Machine(), store).Run(), 0);
+  std::vector<std::string> shown;
+  for (const auto& r : setup.Machine().SimUi().Log())
+    if (r.kind == platform::sim::UiKind::Dialog) shown.push_back(r.caption);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "Quorvane Wizard");
+  EXPECT_EQ(shown[1], "Page - Quorvane Wizard");
+  // Every window is gone at the end of the run.
+  for (platform::WindowHandle w : setup.Machine().SimWindows().TopWindows())
+    EXPECT_FALSE(setup.Machine().SimWindows().IsShowing(w));
 }
 
 }  // namespace
