@@ -18,6 +18,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   slots.system = &facts;
   slots.changes = &changes;
   slots.dialogs = &dialogs;
+  workers.SetDialogs(&dialogs);
 }
 
 RunSubsystems::~RunSubsystems() { engine_.slots = {}; }

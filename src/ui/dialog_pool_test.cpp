@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
+#include <thread>
 
 #include "common/engine_error.h"
 #include "platform/sim/sim_platform.h"
@@ -62,7 +64,7 @@ class WizardTest : public ::testing::Test {
     testing::RunWiring subsystems(engine);
     subsystems.dialogs.LoadAll();
     dialogCount = subsystems.dialogs.Count();
-    script::Interpreter interpreter(engine, testing::EngineTable());
+    script::Interpreter interpreter(engine, table);
     try {
       interpreter.Run();
     } catch (const ProcessExit& e) {
@@ -83,6 +85,16 @@ class WizardTest : public ::testing::Test {
   services::TraceLog trace;
   services::StartupValues values;
   std::unique_ptr<script::Script> script;
+  // Commands of the test's own: a handler is a plain function, so each runs the probe
+  // of its name.
+  static inline std::map<std::string, std::function<void(script::CommandContext&)>> probes;
+  script::CommandTable table = [] {
+    script::CommandTable t = testing::EngineTable();
+    for (const char* name : {"Look", "Busy Worker", "Look Again"})
+      t.Add(name, [](script::CommandContext& c) { probes.at(c.Name())(c); });
+    return t;
+  }();
+  ~WizardTest() override { probes.clear(); }
   std::deque<Action> actions;
   std::vector<std::string> shown;
   size_t dialogCount = 0;
@@ -213,17 +225,68 @@ TEST_F(WizardTest, PagesOfOneSizeKeepTheirPlaceAndAnotherSizeIsCentred) {
   EXPECT_NE(places[2].left, 10);  // centred
 }
 
-TEST_F(WizardTest, ANonModalDialogFollowsProgressAndIsHidden) {
-  PutDialog("progress", Page("Installing", "  object bar: TProgressBar\n    Tag = 1\n  end\n"));
+// A worker whose body is a function.
+class FunctionWorker final : public script::Worker {
+ public:
+  explicit FunctionWorker(std::function<void(script::WorkerContext&)> body) : body_(std::move(body)) {}
+  void Execute(script::WorkerContext& context) override { body_(context); }
+
+ private:
+  std::function<void(script::WorkerContext&)> body_;
+};
+
+TEST_F(WizardTest, ANonModalDialogFollowsProgressAndAWorker) {
+  PutDialog("progress", Page("Installing",
+                             "  object bar: TProgressBar\n    Tag = 1\n  end\n"
+                             "  object status: TStaticText\n    Tag = 1\n    Caption = 'status'\n  end\n"));
   platform::WindowHandle window = 0;
+  actions.push_back([&](platform::sim::SimWindowHost&, platform::WindowHandle w) { window = w; });
+  auto control = [&](platform::ControlKind kind) -> platform::WindowHandle {
+    for (platform::WindowHandle c : machine.SimWindows().Children(window))
+      if (machine.SimWindows().KindOf(c) == kind) return c;
+    return 0;
+  };
+  int afterSet = -1;
+  probes["Look"] = [&](script::CommandContext&) {
+    afterSet = machine.Windows().Position(control(platform::ControlKind::ProgressBar));
+  };
+  // A worker busy for two refresh intervals: the dialog shows what it reports.
+  probes["Busy Worker"] = [&](script::CommandContext& c) {
+    machine.SimSys().SimTime().Freeze(1);
+    const uint64_t start = machine.SimSys().SimTime().NowMs();
+    c.Slots().Workers().Run(std::make_shared<FunctionWorker>([&](script::WorkerContext& w) {
+                              while (machine.SimSys().SimTime().NowMs() < start + 2500) {
+                                w.Report("copying readme.txt", 0, 200, 150);
+                                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                              }
+                            }),
+                            script::worker_kind::kFindAllFiles, {});
+  };
+  int afterWorker = -1;
+  std::string statusAfterWorker;
+  probes["Look Again"] = [&](script::CommandContext&) {
+    afterWorker = machine.Windows().Position(control(platform::ControlKind::ProgressBar));
+    statusAfterWorker = machine.Windows().Text(control(platform::ControlKind::Label));
+  };
   Run({{"Display Dialog", {"progress", "RESULT", "FALSE", "", "", ""}},
        {"Set Variable", {"PROGRESS", "40"}},
+       {"Look"},
+       {"Busy Worker"},
+       {"Look Again"}});
+  EXPECT_EQ(store.Get("RESULT"), "NOTMODAL");
+  EXPECT_EQ(afterSet, 40);
+  EXPECT_EQ(afterWorker, 150);  // of 200
+  EXPECT_EQ(statusAfterWorker, "copying readme.txt");
+}
+
+TEST_F(WizardTest, HidingANonModalDialogClearsItsHandle) {
+  PutDialog("progress", Page("Installing"));
+  Run({{"Display Dialog", {"progress", "RESULT", "FALSE", "", "", ""}},
        {"Set Variable", {"WH", "$WINDOWHANDLE$"}},
        {"Hide Dialog"}});
   EXPECT_EQ(store.Get("RESULT"), "NOTMODAL");
   EXPECT_NE(store.Get("WH"), "0");
   EXPECT_EQ(store.Get("WINDOWHANDLE"), "0");
-  (void)window;
 }
 
 }  // namespace

@@ -110,6 +110,15 @@ script::WorkerOutcome WorkerSupervisor::Run(std::shared_ptr<script::Worker> work
   if (!shared->thread) throw EngineError("Unable to start a worker thread (" + std::string(kind.thread) + ")");
 
   script::WorkerOutcome outcome;
+  struct Busy {
+    script::DialogHost* dialogs;
+    explicit Busy(script::DialogHost* d) : dialogs(d) {
+      if (dialogs) dialogs->SetWorkerBusy(true);
+    }
+    ~Busy() {
+      if (dialogs) dialogs->SetWorkerBusy(false);
+    }
+  } busy(dialogs_);
   while (!shared->Over()) {
     if (options.silent) {
       {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "script/slots/dialog_host.h"
 #include "script/slots/worker_supervisor.h"
 #include "script/variable_store.h"
 
@@ -21,6 +22,8 @@ class WorkerSupervisor final : public script::WorkerSupervisor {
   script::WorkerOutcome Run(std::shared_ptr<script::Worker> worker, const script::WorkerKind& kind,
                             const script::WaitOptions& options) override;
   void Report(std::string_view text, int64_t minimum, int64_t maximum, int64_t position) override;
+  // While a worker runs, the dialog on show displays its progress.
+  void SetDialogs(script::DialogHost* dialogs) { dialogs_ = dialogs; }
 
   // One worker run's shared state (defined with the supervisor).
   struct Shared;
@@ -33,6 +36,7 @@ class WorkerSupervisor final : public script::WorkerSupervisor {
 
   platform::Platform& machine_;
   script::VariableStore& store_;
+  script::DialogHost* dialogs_ = nullptr;
 };
 
 }  // namespace qv::ui
