@@ -357,6 +357,7 @@ const ControlClass& FormClass() {
                        {"TextHeight", T::Integer, "13"},
                        {"Scaled", T::Boolean, "True"},
                        {"KeyPreview", T::Boolean, "False"},
+                       {"ActiveControl", T::Reference, ""},
                        {"GlassFrame.Enabled", T::Boolean, "False"},
                        {"GlassFrame.Left", T::Integer, "0"},
                        {"GlassFrame.Top", T::Integer, "0"},

@@ -188,6 +188,7 @@ void DialogPool::Bring(Dialog& d, bool modal) {
   host.SetSystemMenu(window, {{0, "", true, true, {}}, {kAboutCommand, "About Quorvane Wizard...", true, false, {}}},
                      false);
   host.Show(window, modal);
+  d.window->Shown();
   host.BringToFront(window);
   machine_.Ui().ProcessMessages();
   if (onScreen_ && onScreen_ != window) {

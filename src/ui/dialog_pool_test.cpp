@@ -225,6 +225,33 @@ TEST_F(WizardTest, PagesOfOneSizeKeepTheirPlaceAndAnotherSizeIsCentred) {
   EXPECT_NE(places[2].left, 10);  // centred
 }
 
+TEST_F(WizardTest, TabOrderDecidesTheFocusAndDrawnControlsLieUnderTheWindowedOnes) {
+  const std::string controls =
+      "  object banner: TImage\n    Width = 400\n    Height = 60\n  end\n"
+      "  object heading: TLabel\n    Caption = 'Heading'\n  end\n"
+      "  object edtName: TEdit\n    Text = 'name'\n    TabOrder = 1\n  end\n"
+      "  object edtFolder: TEdit\n    Text = 'folder'\n    TabOrder = 0\n  end\n";
+  std::string form = Page("Order", controls);
+  PutDialog("order", form);
+  std::string active = Page("Active", controls);
+  active.insert(active.find("  object "), "  ActiveControl = edtName\n");
+  PutDialog("active", active);
+  std::vector<std::string> order;
+  std::vector<std::string> focused;
+  auto look = [&](platform::sim::SimWindowHost& host, platform::WindowHandle w) {
+    order.clear();
+    for (platform::WindowHandle c : host.Children(w)) order.push_back(machine.Windows().Text(c));
+    // Once the window is up, as the user sees it.
+    machine.SimUi().Post([&] { focused.push_back(machine.Windows().Text(machine.SimWindows().FocusedControl())); });
+    host.Click(host.FindControl(w, "&Next >"));
+  };
+  actions = {look, look};
+  Run({Show("order"), Show("active")});
+  // The buttons have no tab order of their own: the edits move in among them.
+  EXPECT_EQ(order, (std::vector<std::string>{"folder", "< &Back", "name", "&Next >", "Cancel", "Heading", ""}));
+  EXPECT_EQ(focused, (std::vector<std::string>{"folder", "name"}));
+}
+
 // A worker whose body is a function.
 class FunctionWorker final : public script::Worker {
  public:

@@ -115,6 +115,16 @@ DialogWindow::~DialogWindow() {
   if (window_) host_.Destroy(window_);
 }
 
+void DialogWindow::Shown() {
+  if (shownBefore_) return;
+  shownBefore_ = true;
+  const std::string active = model_.Form().Text("ActiveControl");
+  if (active.empty()) return;
+  Component* c = model_.Find(active);
+  const Control* control = c ? Find(*c) : nullptr;
+  if (control && host_.IsEnabled(control->handle) && host_.IsVisible(control->handle)) host_.Focus(control->handle);
+}
+
 int DialogWindow::Scale(int64_t designPixels) const {
   return int(designPixels * screenDpi_ / designDpi_);
 }
@@ -172,8 +182,38 @@ platform::ControlSpec DialogWindow::SpecOf(Component& c, SK kind) const {
   return s;
 }
 
-void DialogWindow::CreateControls(Component& parent, WindowHandle parentHandle) {
+namespace {
+
+// The order the controls of one parent are made in. A window's controls take the focus
+// in the order they were made, and the first made lies on top: the controls with windows
+// of their own come first, in their tab order, and the drawn ones (labels, images, bevels)
+// after them, the last of the file first, so that they lie under every windowed control
+// and a later one over an earlier one, as a form draws them.
+//
+// The tab order is built as a form reads its file: each windowed control joins at the
+// end, and one with a TabOrder moves to that place (the last place when it is beyond).
+std::vector<Component*> CreationOrder(const Component& parent) {
+  std::vector<Component*> order;
+  std::vector<Component*> drawn;
   for (Component* c : parent.Children()) {
+    if (!c->Class().windowed) {
+      drawn.push_back(c);
+      continue;
+    }
+    order.push_back(c);
+    const int64_t wanted = c->Integer("TabOrder", -1);
+    if (wanted < 0) continue;
+    const size_t place = std::min<size_t>(size_t(wanted), order.size() - 1);
+    std::rotate(order.begin() + std::ptrdiff_t(place), order.end() - 1, order.end());
+  }
+  order.insert(order.end(), drawn.rbegin(), drawn.rend());
+  return order;
+}
+
+}  // namespace
+
+void DialogWindow::CreateControls(Component& parent, WindowHandle parentHandle) {
+  for (Component* c : CreationOrder(parent)) {
     std::optional<SK> kind = ScreenKindOf(*c);
     if (!kind) continue;
     WindowHandle handle = host_.CreateControl(parentHandle, SpecOf(*c, *kind));

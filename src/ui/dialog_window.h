@@ -32,6 +32,9 @@ class DialogWindow final : public ModelObserver {
   // The model changed (whoever changed it): the window follows.
   void PropertyChanged(Component& component, const std::string& property) override;
 
+  // The window has been shown: the first time, the form's ActiveControl takes the focus.
+  void Shown();
+
   // Design pixels to screen pixels.
   int Scale(int64_t designPixels) const;
 
@@ -62,6 +65,7 @@ class DialogWindow final : public ModelObserver {
   // While the window itself writes user changes into the model, the model's echo is not
   // written back.
   bool applyingUserChange_ = false;
+  bool shownBefore_ = false;
 };
 
 // The host's kind for a component, when it has one on the screen.

@@ -220,14 +220,31 @@ bool HostExists(const std::string& path) {
 
 bool HaveDisplay() { return !Env("DISPLAY").empty(); }
 
-std::vector<std::string> FindWindows(const std::string& title) {
+std::vector<std::string> FindWindows(const std::string& title, bool onScreenOnly) {
   std::vector<std::string> ids;
   if (!HaveDisplay()) return ids;
-  ProcessResult r = RunProcess({"xdotool", "search", "--name", title}, "", 10);
+  std::vector<std::string> argv{"xdotool", "search"};
+  if (onScreenOnly) argv.push_back("--onlyvisible");
+  argv.insert(argv.end(), {"--name", title});
+  ProcessResult r = RunProcess(argv, "", 10);
   std::istringstream lines(r.output);
   for (std::string line; std::getline(lines, line);)
     if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) ids.push_back(line);
   return ids;
+}
+
+std::string WaitUntilAlone(const std::string& title, const std::string& family, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto wanted = FindWindows(title, true);
+    if (wanted.size() == 1 && FindWindows(family, true).size() == 1) return wanted.front();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return {};
+}
+
+void TypeText(const std::string& window, const std::string& text) {
+  RunProcess({"xdotool", "type", "--window", window, "--delay", "20", text}, "", 30);
 }
 
 std::string WaitForWindow(const std::string& title, int seconds) {

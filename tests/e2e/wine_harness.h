@@ -84,11 +84,19 @@ std::string ReadHostFile(const std::string& path);
 void WriteHostFile(const std::string& path, const std::string& bytes);
 bool HostExists(const std::string& path);
 
-// The windows of the X display whose title contains `title` (empty without a display).
-std::vector<std::string> FindWindows(const std::string& title);
+// The windows of the X display whose title matches the regular expression `title`
+// (empty without a display); with `onScreenOnly`, those mapped on the screen. Wine maps
+// and unmaps a window some time after the program shows or hides it.
+std::vector<std::string> FindWindows(const std::string& title, bool onScreenOnly = false);
+// Waits up to `seconds` until the window titled `title` is on the screen and no other
+// window whose title matches `family` is; its id, or empty.
+std::string WaitUntilAlone(const std::string& title, const std::string& family, int seconds);
 bool HaveDisplay();
 // Waits up to `seconds` for such a window.
 std::string WaitForWindow(const std::string& title, int seconds);
 void PressKey(const std::string& window, const std::string& key);
+// Types into the focused control of a window. Characters go without the Shift key, as
+// xdotool sends them to a window: capitals arrive as small letters.
+void TypeText(const std::string& window, const std::string& text);
 
 }  // namespace qv::e2e

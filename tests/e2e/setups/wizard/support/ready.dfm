@@ -1,0 +1,42 @@
+object Ready: TForm
+  Left = 0
+  Top = 0
+  BorderStyle = bsSingle
+  Caption = '$TITLE$ - Ready'
+  ActiveControl = NextButton
+  ClientHeight = 240
+  ClientWidth = 420
+  object Heading: TLabel
+    Left = 16
+    Top = 16
+    Width = 388
+    Height = 20
+    Caption = 'Ready'
+  end
+  object BackButton: TButton
+    Left = 160
+    Top = 200
+    Width = 80
+    Height = 25
+    Caption = '< &Back'
+    Tag = 2
+  end
+  object NextButton: TButton
+    Left = 248
+    Top = 200
+    Width = 80
+    Height = 25
+    Caption = '&Next >'
+    Default = True
+    Tag = 1
+  end
+  object CancelButton: TButton
+    Left = 336
+    Top = 200
+    Width = 72
+    Height = 25
+    Caption = 'Cancel'
+    Cancel = True
+    Tag = 3
+  end
+end
