@@ -16,10 +16,7 @@ if [ -z "${WINEPREFIX:-}" ]; then
   export WINEPREFIX=$made/prefix
   trap 'WINEPREFIX=$WINEPREFIX "$WINESERVER" -k >/dev/null 2>&1 || true; rm -rf "$made"' EXIT
 fi
-if [ ! -d "$WINEPREFIX" ]; then
-  "$WINE" wineboot --init >/dev/null 2>&1
-  "$WINESERVER" -w
-fi
+[ -d "$WINEPREFIX" ] || WINE=$WINE tools/make-wine-prefix.sh "$WINEPREFIX"
 # In a virtual desktop wine draws the window frames itself (Xvfb has no window manager).
 xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   QV_SCREENSHOT_SECONDS=15 "$1" explorer /desktop=shot,800x600 build/win64/bin/qv_windows_tests.exe \

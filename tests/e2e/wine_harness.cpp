@@ -127,7 +127,7 @@ Wine::Wine() {
     prefix_ = std::string(pattern) + "/prefix";
     ownPrefix_ = true;
     setenv("WINEPREFIX", prefix_.c_str(), 1);
-    RunProcess({wine_, "wineboot", "--init"}, "", 300);
+    RunProcess({SourceTree() + "/tools/make-wine-prefix.sh", prefix_}, "", 300);
   }
   wineserver_ = Env("WINESERVER", (fs::path(wine_).parent_path() / "wineserver").string());
   // One server for the whole program, so that runs do not wait for it to start and stop.
