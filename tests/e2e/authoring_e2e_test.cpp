@@ -82,8 +82,14 @@ TEST(AuthoringE2E, TheBuilderRefusesADialogTheEngineCannotLoad) {
   WriteHostFile(scratch / "support/welcome.dfm", "object Page: TForm\n  object web: TWebBrowser\n  end\nend\n");
   WriteHostFile(scratch / "support/welcome.dfm.zelf", "");
   auto build = [&](std::vector<std::string> more) {
-    std::vector<std::string> argv = {Qvbuild(), "build", scratch / "setup.qvs", "--engine",
-                                     Win64Bin() + "/quorvane.exe", "--zel", Win64Bin() + "/zel.lib", "--out",
+    std::vector<std::string> argv = {Qvbuild(),
+                                     "build",
+                                     scratch / "setup.qvs",
+                                     "--engine",
+                                     Win64Bin() + "/quorvane.exe",
+                                     "--zel",
+                                     Win64Bin() + "/zel.lib",
+                                     "--out",
                                      scratch / "out/demo"};
     argv.insert(argv.end(), more.begin(), more.end());
     return RunProcess(argv, scratch.Path(), 60);
@@ -103,7 +109,8 @@ TEST(AuthoringE2E, TheBuilderRefusesADialogTheEngineCannotLoad) {
   ProcessResult run;
   EXPECT_EQ(WindowsExitCode(scratch / "out/demo.exe", run), kStartupError) << run.output;
 
-  WriteHostFile(scratch / "support/welcome.dfm", "object Page: TForm\n  object btnNext: TButton\n    Tag = 1\n  end\nend\n");
+  WriteHostFile(scratch / "support/welcome.dfm",
+                "object Page: TForm\n  object btnNext: TButton\n    Tag = 1\n  end\nend\n");
   WriteHostFile(scratch / "support/welcome.dfm.zelf", "IF (btnNext.Tag = 1)  THEN  btnNext.Caption := Next;\n");
   r = build({});
   ASSERT_EQ(r.exitCode, 0) << r.output;

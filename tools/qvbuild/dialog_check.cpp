@@ -85,7 +85,7 @@ std::string ToAnsi(std::u16string_view wide) {
 }
 
 // The delimiters of a rule line, which give the columns of its parts.
-constexpr size_t kSkipped = 4;  // "IF ("
+constexpr size_t kSkipped = 4;        // "IF ("
 constexpr size_t kNegatedLength = 4;  // " <> "
 constexpr size_t kEqualsLength = 3;   // " = "
 constexpr size_t kThenLength = 9;     // ")  THEN  "
@@ -139,14 +139,16 @@ class DialogChecker {
     }
     const std::string form = dialog + ".dfm";
     if (!support_) {
-      out_.push_back({Severity::Error, file, at,
-                      "the dialog file " + form +
-                          " cannot be found: the setup has no support folder (--support, or support/ beside the source)"});
+      out_.push_back(
+          {Severity::Error, file, at,
+           "the dialog file " + form +
+               " cannot be found: the setup has no support folder (--support, or support/ beside the source)"});
       return nullptr;
     }
     const std::string* found = Lookup(form);
     if (!found)
-      out_.push_back({Severity::Error, file, at, "the dialog file " + form + " is not in the support folder " + support_->Where()});
+      out_.push_back({Severity::Error, file, at,
+                      "the dialog file " + form + " is not in the support folder " + support_->Where()});
     if (!Lookup(form + ".zelf"))
       out_.push_back({Severity::Error, file, at,
                       "the field rules file " + form + ".zelf is not in the support folder " + support_->Where() +
@@ -194,8 +196,11 @@ class DialogChecker {
     if (!rules) {
       // A line that names the dialog has said so at its own place.
       if (severity == Severity::Warning)
-        out_.push_back({severity, path, {},
-                        "no Display Dialog line uses this dialog, and its field rules file " + form + ".zelf is missing"});
+        out_.push_back(
+            {severity,
+             path,
+             {},
+             "no Display Dialog line uses this dialog, and its field rules file " + form + ".zelf is missing"});
       return;
     }
     if (std::optional<std::string> text = support_->Read(*rules))
@@ -235,10 +240,14 @@ class DialogChecker {
                      int propertyColumn) {
     const Component* c = at.model.Find(component);
     if (!c) {
-      out_.push_back({at.severity, at.path, {at.line, componentColumn},
+      out_.push_back({at.severity,
+                      at.path,
+                      {at.line, componentColumn},
                       "the dialog " + at.form + " has no component \"" + component + "\""});
     } else if (!c->TypeOf(property)) {
-      out_.push_back({at.severity, at.path, {at.line, propertyColumn},
+      out_.push_back({at.severity,
+                      at.path,
+                      {at.line, propertyColumn},
                       "the component " + c->Name() + " (" + c->ClassName() + ") has no property \"" + property + "\""});
     }
   }
@@ -250,7 +259,9 @@ class DialogChecker {
     if (dot == std::string::npos) return;
     const Component* c = at.model.Find(value.substr(0, dot));
     if (c && c->TypeOf(value.substr(dot + 1))) return;
-    out_.push_back({Severity::Warning, at.path, {at.line, column},
+    out_.push_back({Severity::Warning,
+                    at.path,
+                    {at.line, column},
                     "the value \"" + value + "\" has a \".\" and so is read as component.property, which the dialog " +
                         at.form + " does not have: the rule " + use + " the empty text"});
   }
