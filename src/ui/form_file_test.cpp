@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/binary_form.h"
 #include "support/code_pages.h"
 
 namespace qv::ui {
 namespace {
 
+using testing::BinaryForm;
 using testing::ToAnsi1252;
 
 FormObject Text(const std::string& text) { return ReadTextForm(text, "welcome.dfm", ToAnsi1252); }
@@ -165,23 +167,6 @@ TEST(FormFileTest, MalformedFilesNameTheFileLineAndColumn) {
     }
   }
 }
-
-// The binary form, written byte by byte as designers stream it.
-class BinaryForm {
- public:
-  BinaryForm() : bytes_("TPF0") {}
-  BinaryForm& Byte(int b) { return bytes_.push_back(char(b)), *this; }
-  BinaryForm& Short(const std::string& s) { return Byte(int(s.size())), bytes_ += s, *this; }
-  BinaryForm& Int32(int32_t v) {
-    for (int i = 0; i < 4; ++i) Byte((uint32_t(v) >> (8 * i)) & 0xFF);
-    return *this;
-  }
-  BinaryForm& Raw(const std::string& s) { return bytes_ += s, *this; }
-  const std::string& Bytes() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 TEST(FormFileTest, TheBinaryFormGivesTheSameTree) {
   BinaryForm f;

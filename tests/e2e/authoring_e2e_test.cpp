@@ -1,6 +1,7 @@
 // Setups written in the source language and built with the builder, run by the engine
 // under wine64: what the builder's validation rejects, the engine rejects too (exit
-// code 314), and the examples build, run and decompile back to the same script.
+// code 314), a dialog the builder refuses ends the setup at start-up (exit code 11), and the
+// examples build, run and decompile back to the same script.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,49 @@ TEST(AuthoringE2E, TheBuilderReportsAnInvalidSourceAndBuildsNothing) {
   r = RunProcess({Qvbuild(), "check", scratch / "setup.qvs"}, scratch.Path(), 60);
   EXPECT_EQ(r.exitCode, 1) << r.output;
   EXPECT_THAT(r.output, HasSubstr("setup.qvs:5: LABEL undefined: Nowhere"));
+}
+
+// A dialog the engine cannot load ends the setup at start-up; the builder refuses it first.
+TEST(AuthoringE2E, TheBuilderRefusesADialogTheEngineCannotLoad) {
+  constexpr int kStartupError = 11;
+  ScratchFolder scratch;
+  WriteHostFile(scratch / "setup.qvs", authoring::testdata::kValidationHeader + "Display Dialog welcome RESULT TRUE\n");
+  WriteHostFile(scratch / "support/welcome.dfm", "object Page: TForm\n  object web: TWebBrowser\n  end\nend\n");
+  WriteHostFile(scratch / "support/welcome.dfm.zelf", "");
+  auto build = [&](std::vector<std::string> more) {
+    std::vector<std::string> argv = {Qvbuild(),
+                                     "build",
+                                     scratch / "setup.qvs",
+                                     "--engine",
+                                     Win64Bin() + "/quorvane.exe",
+                                     "--zel",
+                                     Win64Bin() + "/zel.lib",
+                                     "--out",
+                                     scratch / "out/demo"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    return RunProcess(argv, scratch.Path(), 60);
+  };
+
+  ProcessResult r = build({});
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_THAT(r.output, HasSubstr("support/welcome.dfm:2:3: the class TWebBrowser of web is not one a dialog may use"));
+  EXPECT_FALSE(HostExists(scratch / "out"));
+  r = RunProcess({Qvbuild(), "check", scratch / "setup.qvs"}, scratch.Path(), 60);
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_THAT(r.output, HasSubstr("support/welcome.dfm:2:3: the class TWebBrowser"));
+
+  // Built anyway, the setup stops where the builder said it would.
+  r = build({"--no-validate"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  ProcessResult run;
+  EXPECT_EQ(WindowsExitCode(scratch / "out/demo.exe", run), kStartupError) << run.output;
+
+  WriteHostFile(scratch / "support/welcome.dfm",
+                "object Page: TForm\n  object btnNext: TButton\n    Tag = 1\n  end\nend\n");
+  WriteHostFile(scratch / "support/welcome.dfm.zelf", "IF (btnNext.Tag = 1)  THEN  btnNext.Caption := Next;\n");
+  r = build({});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(WindowsExitCode(scratch / "out/demo.exe", run), 0) << run.output;
 }
 
 TEST(AuthoringE2E, TheMinimalExampleBuildsRunsAndDecompilesToTheSameScript) {

@@ -4,7 +4,7 @@
 //   qvbuild build SOURCE --engine EXE --out DIR/NAME [--zel ZEL.LIB [--language FILE]]
 //                        [--support FOLDER] [--revision GUID] [--script FILE] [--no-validate]
 //   qvbuild compile SOURCE -o SCRIPT [--revision GUID] [--no-validate]
-//   qvbuild check SOURCE
+//   qvbuild check SOURCE [--support FOLDER]
 //   qvbuild decompile SETUP.EXE|SCRIPT [-o SOURCE] [--new-positions]
 //   qvbuild commands [-o FILE]
 //
@@ -15,12 +15,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "tools/qvbuild/build_check.h"
 #include "tools/qvbuild/decompiler.h"
+#include "tools/qvbuild/dialog_check.h"
 #include "tools/qvbuild/guid.h"
 #include "tools/qvbuild/reference_page.h"
 #include "tools/qvbuild/source_compiler.h"
@@ -34,7 +36,7 @@ const char* kUsage =
     "usage: qvbuild build SOURCE --engine EXE --out DIR/NAME [--zel ZEL.LIB [--language FILE]]\n"
     "                     [--support FOLDER] [--revision GUID] [--script FILE] [--no-validate]\n"
     "       qvbuild compile SOURCE -o SCRIPT [--revision GUID] [--no-validate]\n"
-    "       qvbuild check SOURCE\n"
+    "       qvbuild check SOURCE [--support FOLDER]\n"
     "       qvbuild decompile SETUP.EXE|SCRIPT [-o SOURCE] [--new-positions]\n"
     "       qvbuild commands [-o FILE]\n"
     "\n"
@@ -102,10 +104,32 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
+// A support folder named on the command line must be there; false (and said) when not.
+bool ExistingSupportFolder(const std::string& folder) {
+  if (folder.empty() || fs::is_directory(folder)) return true;
+  std::fprintf(stderr, "qvbuild: the support folder %s does not exist\n", folder.c_str());
+  return false;
+}
+
 void Print(const Diagnostic& d) { std::fprintf(stderr, "%s\n", FormatDiagnostic(d).c_str()); }
 
+// The support folder of a build or check: --support, or the folder "support" beside the
+// source; empty when there is none.
+std::string SupportFolderOf(const Arguments& a) {
+  if (a.Has("--support")) return a.Get("--support");
+  fs::path beside = fs::path(a.inputs[0]).parent_path() / "support";
+  return fs::is_directory(beside) ? beside.string() : std::string();
+}
+
+// What is checked besides the compilation: a build and a check look at the dialogs of the
+// support folder too (a compiled script alone has none).
+struct CheckScope {
+  bool dialogs = false;
+  std::string supportFolder;  // empty: none
+};
+
 // Compiles and (unless switched off) validates; prints every message. False on errors.
-bool CompileAndCheck(const std::string& source, const Arguments& a, Compilation& c) {
+bool CompileAndCheck(const std::string& source, const Arguments& a, const CheckScope& scope, Compilation& c) {
   CompileOptions options;
   if (a.Has("--revision")) {
     if (!IsGuid(a.Get("--revision"))) {
@@ -122,6 +146,14 @@ bool CompileAndCheck(const std::string& source, const Arguments& a, Compilation&
     auto failures = ValidateCompilation(c);
     for (const auto& d : failures) Print(d);
     errors += failures.size();
+    if (scope.dialogs) {
+      std::optional<DiskSupportFiles> support;
+      if (!scope.supportFolder.empty()) support.emplace(scope.supportFolder);
+      for (const auto& d : CheckDialogs(c, support ? &*support : nullptr)) {
+        Print(d);
+        if (d.severity == Severity::Error) ++errors;
+      }
+    }
   }
   if (errors) std::fprintf(stderr, "qvbuild: %zu error%s\n", errors, errors == 1 ? "" : "s");
   return errors == 0;
@@ -145,8 +177,10 @@ bool WriteScriptFile(const Compilation& c, const std::string& path) {
 int Build(const Arguments& a) {
   if (a.inputs.size() != 1) return Usage("build takes one source file");
   if (!a.Has("--engine") || !a.Has("--out")) return Usage("build needs --engine and --out");
+  const std::string support = SupportFolderOf(a);
+  if (!ExistingSupportFolder(support)) return 1;
   Compilation c;
-  if (!CompileAndCheck(a.inputs[0], a, c)) return 1;
+  if (!CompileAndCheck(a.inputs[0], a, {true, support}, c)) return 1;
   if (a.Has("--script") && !WriteScriptFile(c, a.Get("--script"))) return 1;
 
   qv::tools::PackageInput in;
@@ -160,11 +194,6 @@ int Build(const Arguments& a) {
   fs::path out(a.Get("--out"));
   in.outputFolder = out.parent_path().empty() ? "." : out.parent_path().string();
   in.name = out.filename().string();
-  std::string support = a.Get("--support");
-  if (support.empty()) {
-    fs::path beside = fs::path(a.inputs[0]).parent_path() / "support";
-    if (fs::is_directory(beside)) support = beside.string();
-  }
   if (!support.empty())
     in.supportFolder = support;
   else
@@ -192,14 +221,16 @@ int Build(const Arguments& a) {
 int CompileCommand(const Arguments& a) {
   if (a.inputs.size() != 1 || !a.Has("-o")) return Usage("compile takes one source file and -o SCRIPT");
   Compilation c;
-  if (!CompileAndCheck(a.inputs[0], a, c)) return 1;
+  if (!CompileAndCheck(a.inputs[0], a, {}, c)) return 1;
   return WriteScriptFile(c, a.Get("-o")) ? 0 : 1;
 }
 
 int Check(const Arguments& a) {
   if (a.inputs.size() != 1) return Usage("check takes one source file");
+  const std::string support = SupportFolderOf(a);
+  if (!ExistingSupportFolder(support)) return 1;
   Compilation c;
-  if (!CompileAndCheck(a.inputs[0], a, c)) return 1;
+  if (!CompileAndCheck(a.inputs[0], a, {true, support}, c)) return 1;
   std::printf("%s: %zu script lines, no errors\n", a.inputs[0].c_str(), c.sections.commandNames.size());
   return 0;
 }
