@@ -25,23 +25,24 @@ int LargestDifference(const Picture& a, const Picture& b) {
   return worst;
 }
 
+// The references were read by ImageMagick; its JPEG reading is the IJG library's, whose
+// arithmetic the engine's decoder follows, so JPEG pictures match exactly too.
 struct Case {
   const char* file;
   int width;
   int height;
-  int tolerance;  // JPEG decoders may round differently
 };
 
 const Case kCases[] = {
-    {"bmp_1.bmp", 13, 11, 0},          {"bmp_4.bmp", 13, 11, 0},          {"bmp_8.bmp", 29, 21, 0},
-    {"bmp_rle8.bmp", 13, 11, 0},       {"bmp_24.bmp", 13, 11, 0},         {"bmp_565.bmp", 13, 11, 0},
-    {"bmp_32_alpha.bmp", 13, 11, 0},   {"bmp_os2.bmp", 13, 11, 0},        {"png_rgba8.png", 13, 11, 0},
-    {"png_rgba16.png", 13, 11, 0},     {"png_palette.png", 13, 11, 0},    {"png_rgb8.png", 13, 11, 0},
-    {"png_interlaced.png", 13, 11, 0}, {"png_grey4.png", 29, 21, 0},      {"png_grey_alpha.png", 13, 11, 0},
-    {"gif_transparent.gif", 13, 11, 0}, {"gif_interlaced.gif", 13, 11, 0}, {"ico_sizes.ico", 32, 32, 0},
-    {"ico_png.ico", 13, 11, 0},        {"ico_4bit.ico", 13, 11, 0},       {"jpeg_444.jpg", 29, 21, 0},
-    {"jpeg_420.jpg", 29, 21, 0},       {"jpeg_422.jpg", 29, 21, 0},       {"jpeg_440.jpg", 29, 21, 0},
-    {"jpeg_grey.jpg", 29, 21, 0},      {"jpeg_restart.jpg", 29, 21, 0},
+    {"bmp_1.bmp", 13, 11},          {"bmp_4.bmp", 13, 11},          {"bmp_8.bmp", 29, 21},
+    {"bmp_rle8.bmp", 13, 11},       {"bmp_24.bmp", 13, 11},         {"bmp_565.bmp", 13, 11},
+    {"bmp_32_alpha.bmp", 13, 11},   {"bmp_os2.bmp", 13, 11},        {"png_rgba8.png", 13, 11},
+    {"png_rgba16.png", 13, 11},     {"png_palette.png", 13, 11},    {"png_rgb8.png", 13, 11},
+    {"png_interlaced.png", 13, 11}, {"png_grey4.png", 29, 21},      {"png_grey_alpha.png", 13, 11},
+    {"gif_transparent.gif", 13, 11}, {"gif_interlaced.gif", 13, 11}, {"ico_sizes.ico", 32, 32},
+    {"ico_png.ico", 13, 11},        {"ico_4bit.ico", 13, 11},       {"jpeg_444.jpg", 29, 21},
+    {"jpeg_420.jpg", 29, 21},       {"jpeg_422.jpg", 29, 21},       {"jpeg_440.jpg", 29, 21},
+    {"jpeg_grey.jpg", 29, 21},      {"jpeg_restart.jpg", 29, 21},
 };
 
 TEST(PictureDecoders, EveryFormatDecodesToThePixelsAnotherDecoderReads) {
@@ -60,7 +61,7 @@ TEST(PictureDecoders, EveryFormatDecodesToThePixelsAnotherDecoderReads) {
     ASSERT_FALSE(picture.Empty());
     const auto reference = ReferencePicture(c.file, c.width, c.height);
     ASSERT_TRUE(reference);
-    EXPECT_LE(LargestDifference(picture, *reference), c.tolerance);
+    EXPECT_EQ(LargestDifference(picture, *reference), 0);
   }();
 }
 

@@ -103,8 +103,6 @@ def main():
         if name in ("ico_sizes.ico", "ico_png.ico"):  # the largest image only
             base = name.rsplit(".", 1)[0]
             subprocess.run(["convert", name + "[1]", "-depth", "8", "rgba:" + base + ".rgba"], check=True)
-        elif name == "jpeg_progressive.jpg":
-            continue  # the simulated machine shows it grey
         else:
             reference(name)
 
