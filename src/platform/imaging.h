@@ -18,7 +18,7 @@ PictureFormat PictureFormatOf(std::string_view bytes);
 // Pictures bigger than this are refused: a damaged or hostile header must not make the
 // engine reserve gigabytes for one image.
 inline constexpr int kMaxPictureSide = 16384;
-inline constexpr int64_t kMaxPicturePixels = int64_t(1) << 25;
+inline constexpr int64_t kMaxPicturePixels = int64_t(1) << 24;
 
 // The images of an icon or cursor file as their own headers (not the directory) state
 // them; empty when the directory is damaged. An image whose data lies outside the file
@@ -29,7 +29,7 @@ struct IconImage {
   int height = 0;
   int bits = 0;   // per pixel
   bool png = false;
-  std::string_view data;
+  std::string_view data;  // within the bytes given
 };
 std::vector<IconImage> IconImages(std::string_view bytes);
 // The image the engine shows of an icon: the largest, then the deepest, then the first;

@@ -81,7 +81,7 @@ TEST_F(PicturesTest, PictureDataOfAFormFileByItsClass) {
       {"", Named("TGIFImage", TestPicture("gif_transparent.gif")), "gif_transparent.gif"},
       {"a class the engine does not know, taken by the stream's signature",
        Named("TWICImage", Counted(TestPicture("png_rgb8.png"))), "png_rgb8.png"},
-      {"a bitmap whose length is longer than what follows", Named("TBitmap", TestPicture("bmp_4.bmp")), "bmp_4.bmp"},
+      {"a bitmap written without its length", Named("TBitmap", TestPicture("bmp_4.bmp")), "bmp_4.bmp"},
       {"bitmap data without a class name (a glyph)", Counted(TestPicture("bmp_8.bmp")), "bmp_8.bmp"},
       {"an empty bitmap", Named("TBitmap", Counted("")), nullptr},
       {"a class name and nothing else", Named("TPngImage", ""), nullptr},
