@@ -11,6 +11,7 @@
 #include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/imaging.h"
 #include "platform/installer.h"
 #include "platform/locale.h"
 #include "platform/network.h"
@@ -44,6 +45,8 @@ class Platform {
   virtual Threads& Threading() = 0;
   // Windows and their controls, the taskbar button and the tray icon.
   virtual WindowHost& Windows() = 0;
+  // Decoding pictures (bitmaps, icons, PNG, JPEG, GIF).
+  virtual Imaging& Images() = 0;
   // Shortcuts, the folder browser, shell verbs and change notices.
   virtual Shell& ShellOps() = 0;
   // The Windows Installer service.

@@ -94,6 +94,7 @@ class Machine final : public platform::Platform {
   platform::UserInterface& Ui() override { return real_.Ui(); }
   platform::Threads& Threading() override { return real_.Threading(); }
   platform::WindowHost& Windows() override { return real_.Windows(); }
+  platform::Imaging& Images() override { return real_.Images(); }
   platform::Shell& ShellOps() override { return real_.ShellOps(); }
   platform::Installer& Msi() override { return real_.Msi(); }
   platform::Processes& Procs() override { return real_.Procs(); }

@@ -15,6 +15,7 @@
 #include "platform/sim/fault_plan.h"
 #include "platform/sim/os_profiles.h"
 #include "platform/sim/sim_file_system.h"
+#include "platform/sim/sim_imaging.h"
 #include "platform/sim/sim_installer.h"
 #include "platform/sim/sim_network.h"
 #include "platform/sim/sim_processes.h"
@@ -47,6 +48,7 @@ class SimPlatform : public Platform {
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
   WindowHost& Windows() override { return windows_; }
+  Imaging& Images() override { return images_; }
   Shell& ShellOps() override { return shell_; }
   Installer& Msi() override { return installer_; }
   Processes& Procs() override { return processes_; }
@@ -92,6 +94,7 @@ class SimPlatform : public Platform {
   SimRestart restart_;
   SimWindowHost windows_;
   SimShell shell_;
+  SimImaging images_;
   // Last, so that its threads end before the rest of the machine goes.
   SimThreads threads_;
 };

@@ -129,9 +129,11 @@ std::string RtfPlainText(std::string_view rtf) {
         if (!hidden.back()) {
           if (word == "par" || word == "line") out += "\r\n";
           else if (word == "tab") out += '\t';
+          else if (word == "bullet") out += '\x95';
         }
         i = j;
       } else {
+        if (n == '~' && !hidden.back()) out += '\xA0';  // a blank that does not break
         i += 2;
       }
     } else {

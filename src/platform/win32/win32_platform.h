@@ -3,6 +3,7 @@
 // free of system headers, so that the entry code need not include them.
 #include "platform/platform.h"
 #include "platform/win32/win32_file_system.h"
+#include "platform/win32/win32_imaging.h"
 #include "platform/win32/win32_installer.h"
 #include "platform/win32/win32_network.h"
 #include "platform/win32/win32_processes.h"
@@ -34,6 +35,7 @@ class Win32Platform final : public Platform {
   UserInterface& Ui() override { return ui_; }
   Threads& Threading() override { return threads_; }
   WindowHost& Windows() override { return windows_; }
+  Imaging& Images() override { return images_; }
   Shell& ShellOps() override { return shell_; }
   Installer& Msi() override { return installer_; }
   Processes& Procs() override { return processes_; }
@@ -56,6 +58,7 @@ class Win32Platform final : public Platform {
   Win32Restart restart_{files_, registry_};
   Win32WindowHost windows_;
   Win32Shell shell_;
+  Win32Imaging images_;
 };
 
 }  // namespace qv::platform::win32
