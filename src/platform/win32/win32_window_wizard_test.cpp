@@ -62,7 +62,7 @@ Page BuildPage(WindowHost& host) {
   p.sheet = add(p.tabs, ControlKind::Panel, host.TabPageArea(p.tabs));
   p.destinationLabel = add(p.sheet, ControlKind::Label, {12, 14, 200, 16}, "&Install to:");
   p.destination = add(p.sheet, ControlKind::Edit, {12, 32, 360, 22}, "C:\\Program Files\\Photo Viewer");
-  add(p.sheet, ControlKind::Label, {12, 68, 120, 16}, "&Copies of the samples:");
+  add(p.sheet, ControlKind::Label, {12, 68, 200, 16}, "&Copies of the samples:");
   p.copies = add(p.sheet, ControlKind::Edit, {12, 86, 70, 22});
   p.spin = add(p.sheet, ControlKind::UpDown, {0, 0, 17, 22}, "", opt::kVertical);
   host.SetBuddy(p.spin, p.copies);
