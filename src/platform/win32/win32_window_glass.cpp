@@ -100,6 +100,13 @@ void Win32WindowHost::SetClientFills(WindowHandle window, const std::vector<Clie
 bool Win32WindowHost::Impl::FillColourAt(HWND window, POINT at, COLORREF& colour) {
   WindowRecord* w = Window(window);
   if (!w) return false;
+  // On glass the system shows black as glass: a themed button there keeps round corners.
+  RECT client;
+  GetClientRect(window, &client);
+  if (w->glassShown && OnGlass(w->glass, client, at)) {
+    colour = RGB(0, 0, 0);
+    return true;
+  }
   for (auto it = w->fills.rbegin(); it != w->fills.rend(); ++it) {
     RECT area = AsRect(it->area);
     if (!PtInRect(&area, at)) continue;

@@ -308,10 +308,10 @@ COLORREF Win32WindowHost::Impl::BackgroundOf(HWND h) {
       continue;
     }
     if (WindowRecord* w = Window(h)) {
-      // A control on a fill of the window shows the fill's colour behind it.
+      // A control on a fill of the window, or on its glass, shows that behind it.
       RECT area;
       COLORREF fill;
-      if (start != h && !w->fills.empty() && GetWindowRect(start, &area)) {
+      if (start != h && (!w->fills.empty() || w->glassShown) && GetWindowRect(start, &area)) {
         POINT middle{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
         ScreenToClient(h, &middle);
         if (FillColourAt(h, middle, fill)) return fill;

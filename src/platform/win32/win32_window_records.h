@@ -133,7 +133,8 @@ struct Win32WindowHost::Impl {
   // Glass and the client area, in win32_window_glass.cpp.
   void ApplyGlass(HWND window);
   void PaintClient(HWND window, HDC dc);
-  // The colour the window's fills give a point of its client area; false for none.
+  // The colour the window's glass or fills give a point of its client area; false for
+  // none.
   bool FillColourAt(HWND window, POINT at, COLORREF& colour);
   bool GlassHit(HWND window, LPARAM screenPoint);
 

@@ -92,6 +92,47 @@ Page BuildPage(WindowHost& host) {
   return p;
 }
 
+// A small silent video the animation control can play: two uncompressed 8-bit frames
+// of 16 by 16 pixels, the first red, the second blue.
+std::string TinyAvi() {
+  std::string out;
+  auto u32 = [](std::string& to, uint32_t v) {
+    for (int i = 0; i < 4; ++i) to += char((v >> (8 * i)) & 0xFF);
+  };
+  auto u16 = [](std::string& to, uint16_t v) { to += char(v & 0xFF), to += char(v >> 8); };
+  auto chunk = [&](const char* id, const std::string& body) {
+    std::string c = id;
+    u32(c, uint32_t(body.size()));
+    return c + body + (body.size() % 2 ? std::string(1, '\0') : std::string());
+  };
+  auto list = [&](const char* type, const std::string& body) { return chunk("LIST", type + body); };
+  const uint32_t side = 16, frame = side * side;
+  std::string avih;
+  for (uint32_t v : {100000u, 0u, 0u, 0x10u, 2u, 0u, 1u, frame, side, side, 0u, 0u, 0u, 0u}) u32(avih, v);
+  std::string strh = "vids";
+  u32(strh, 0);  // uncompressed
+  for (uint32_t v : {0u, 0u, 0u, 1u, 10u, 0u, 2u, frame, 0xFFFFFFFFu, 0u}) u32(strh, v);
+  for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(side), uint16_t(side)}) u16(strh, v);
+  std::string strf;
+  for (uint32_t v : {40u, side, side}) u32(strf, v);
+  u16(strf, 1);
+  u16(strf, 8);
+  for (uint32_t v : {0u, frame, 0u, 0u, 2u, 0u}) u32(strf, v);
+  u32(strf, 0x000000FF);  // palette: red (as B, G, R, 0), then blue
+  u32(strf, 0x00FF0000);
+  std::string movi, index;
+  for (char colour : {char(0), char(1)}) {
+    u32(index, 0x62643030);  // "00db"
+    u32(index, 0x10);        // a key frame
+    u32(index, uint32_t(4 + movi.size()));
+    u32(index, frame);
+    movi += chunk("00db", std::string(frame, colour));
+  }
+  std::string body = "AVI " + list("hdrl", chunk("avih", avih) + list("strl", chunk("strh", strh) + chunk("strf", strf))) +
+                     list("movi", movi) + chunk("idx1", index);
+  return chunk("RIFF", body);
+}
+
 struct Recorder : WindowEventSink {
   std::vector<WindowEvent> events;
   void OnWindowEvent(const WindowEvent& e) override { events.push_back(e); }
@@ -244,13 +285,18 @@ TEST_F(Win32WizardPageTest, AnAnimationPlaysWhatTheSystemHas) {
     EXPECT_TRUE(host_.PlayAnimation(p_.video, true));
     EXPECT_TRUE(host_.PlayAnimation(p_.video, false));
   }
-  // Not a video, or no file: refused.
+  // A file: played; not a video, or no file: refused.
   char folder[MAX_PATH];
   GetTempPathA(MAX_PATH, folder);
-  std::string notes = std::string(folder) + "qv_not_a_video.avi";
+  std::string video = std::string(folder) + "qv_video.avi", notes = std::string(folder) + "qv_not_a_video.avi";
+  std::ofstream(video, std::ios::binary) << TinyAvi();
   std::ofstream(notes) << "not a video";
+  EXPECT_TRUE(host_.OpenAnimationFile(p_.video, video));
+  EXPECT_TRUE(host_.PlayAnimation(p_.video, true));
+  EXPECT_TRUE(host_.PlayAnimation(p_.video, false));
   EXPECT_FALSE(host_.OpenAnimationFile(p_.video, notes));
   EXPECT_FALSE(host_.OpenAnimationFile(p_.video, std::string(folder) + "qv_missing.avi"));
+  DeleteFileA(video.c_str());
   DeleteFileA(notes.c_str());
   EXPECT_FALSE(host_.OpenAnimation(p_.fast, CommonAnimation::CopyFiles));  // not an animation
   if (opened == 0) GTEST_SKIP() << "this system's shell has none of the common animations";
