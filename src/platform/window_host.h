@@ -361,8 +361,9 @@ class WindowHost {
   // gives the plain text.
   virtual void SetRichText(WindowHandle control, const std::string& text) = 0;
 
-  // Lists: list boxes, check lists, combo boxes, list views (the first column). New
-  // items clear the selection and the checks; an editable combo box keeps its text.
+  // Lists: list boxes, check lists, combo boxes, list views (the first column), tab
+  // strips. New items clear the selection and the checks; an editable combo box keeps its
+  // text; a tab strip shows its first tab, and keeps showing one when given none.
   virtual void SetItems(WindowHandle control, const std::vector<std::string>& items) = 0;
   virtual std::vector<std::string> Items(WindowHandle control) = 0;
   // Selected item indexes in ascending order; one at most in single-choice lists.
@@ -375,7 +376,7 @@ class WindowHost {
   virtual void SetSubItems(WindowHandle control, int index, const std::vector<std::string>& cells) = 0;
   virtual std::vector<std::string> SubItems(WindowHandle control, int index) = 0;
 
-  // Progress bars and track bars.
+  // Progress bars, track bars and up-downs.
   virtual void SetRange(WindowHandle control, int min, int max) = 0;
   virtual void SetPosition(WindowHandle control, int position) = 0;
   virtual int Position(WindowHandle control) = 0;

@@ -907,7 +907,9 @@ void Win32WindowHost::SetBuddy(WindowHandle upDown, WindowHandle edit) {
   HWND buddy = impl_->Control(AsHwnd(edit)) ? AsHwnd(edit) : nullptr;
   // The up-down moves to the edit's right and takes its room; the position shows in it.
   SendMessageA(AsHwnd(upDown), UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
-  if (buddy) SendMessageA(AsHwnd(upDown), UDM_SETPOS32, 0, SendMessageA(AsHwnd(upDown), UDM_GETPOS32, 0, 0));
+  if (!buddy) return;
+  r->lastPosition = int(SendMessageA(AsHwnd(upDown), UDM_GETPOS32, 0, 0));
+  SendMessageA(AsHwnd(upDown), UDM_SETPOS32, 0, r->lastPosition);
 }
 
 namespace {
