@@ -214,8 +214,8 @@ class SimWindowHost : public WindowHost {
   // Replaces the text of an edit, memo, rich text or combo box with `text`, cut at the
   // control's maximum length, as typing would.
   void Type(WindowHandle control, const std::string& text);
-  // Picks the item of a list, combo box or list view; in a multiple-choice list the
-  // picked items become the selection.
+  // Picks the item of a list, combo box or list view, or a tab of a tab strip; in a
+  // multiple-choice list the picked items become the selection.
   void Choose(WindowHandle control, int index);
   void ChooseItems(WindowHandle control, const std::vector<int>& indexes);
   // Picks the first item with this text (letter case ignored).
