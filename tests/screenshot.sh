@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# A screenshot of the window host's showcase dialog (every kind of control) under Xvfb
-# and wine64, for a person to judge its look: the Windows tests hold the dialog on
-# screen while ImageMagick's import takes the screen. Not part of the test run.
+# A screenshot of a dialog of the window host under Xvfb and wine64, for a person to
+# judge its look: the Windows tests hold the dialog on screen while ImageMagick's import
+# takes the screen. Not part of the test run.
 #
-#   tests/screenshot.sh [OUT.png]     (needs build/win64, xvfb and imagemagick)
+#   tests/screenshot.sh [OUT.png] [page]   (needs build/win64, xvfb and imagemagick)
+#
+# The showcase has every plain kind of control; "page" is the wizard page with tab
+# strips, up-downs, animations, bevels, shapes, buttons with pictures and glass.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-window-host.png}")
+test=Win32WindowHostTest.HoldsTheShowcaseForAScreenshot
+[ "${2:-}" = page ] && test=Win32WizardPageTest.HoldsThePageForAScreenshot
 WINE=${WINE:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -20,8 +25,8 @@ fi
 # In a virtual desktop wine draws the window frames itself (Xvfb has no window manager).
 xvfb-run -a -s "-screen 0 800x600x24" bash -c '
   QV_SCREENSHOT_SECONDS=15 "$1" explorer /desktop=shot,800x600 build/win64/bin/qv_windows_tests.exe \
-    --gtest_filter=Win32WindowHostTest.HoldsTheShowcaseForAScreenshot >/dev/null 2>&1 &
+    --gtest_filter="$3" >/dev/null 2>&1 &
   sleep 10
   import -window root "$2"
-  wait' _ "$WINE" "$out"
+  wait' _ "$WINE" "$out" "$test"
 echo "$out"

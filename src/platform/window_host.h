@@ -79,7 +79,7 @@ struct WindowSpec {
   bool systemMenu = true;
   bool minimizeBox = true;
   bool maximizeBox = false;
-  bool taskbarButton = true;  // a button of its own on the taskbar
+  bool taskbarButton = true;  // a button of its own on the taskbar; none for a splash
   bool topmost = false;
   WindowHandle owner = 0;
   Colour background = kDefaultColour;  // the button face by default
@@ -106,6 +106,11 @@ enum class ControlKind {
   Image,
   TreeView,
   ListView,      // rows in columns
+  Tabs,          // a strip of tabs (the items); the pages are controls inside it, which the engine shows and hides
+  UpDown,        // two arrows that step a position, shown in an edit beside them (the buddy)
+  Animation,     // a silent video: one of the system's common animations or an AVI file
+  Bevel,         // a 3D frame or line, drawn beneath the other controls
+  Shape,         // a rectangle, rounded rectangle or ellipse in a pen and a brush, beneath the other controls
 };
 
 namespace control_option {
@@ -127,6 +132,11 @@ inline constexpr uint32_t kCenterImage = 1u << 14;    // image: centred when not
 inline constexpr uint32_t kVertical = 1u << 15;       // progress bar, track bar
 inline constexpr uint32_t kHidden = 1u << 16;         // created invisible
 inline constexpr uint32_t kDisabled = 1u << 17;       // created disabled
+inline constexpr uint32_t kFlat = 1u << 18;           // button: no frame until the mouse is over it (a speed button)
+inline constexpr uint32_t kGlyphRight = 1u << 19;     // button: its picture right of the caption (left by default)
+inline constexpr uint32_t kGlyphTop = 1u << 20;       // button: above the caption
+inline constexpr uint32_t kGlyphBottom = 1u << 21;    // button: below the caption
+inline constexpr uint32_t kWrap = 1u << 22;           // up-down: past one end of the range to the other
 }  // namespace control_option
 
 struct ControlSpec {
@@ -174,6 +184,55 @@ struct MenuItem {
   Picture image;
 };
 
+// The system's common animations (the shell's own AVI resources).
+enum class CommonAnimation { FindFolder, FindFile, FindComputer, CopyFiles, CopyOneFile, RecycleFile, EmptyRecycle, DeleteOneFile };
+
+enum class BevelShape { Box, Frame, TopLine, BottomLine, LeftLine, RightLine, Spacer };
+
+struct BevelSpec {
+  BevelShape shape = BevelShape::Box;
+  bool raised = false;  // lowered by default
+
+  bool operator==(const BevelSpec&) const = default;
+};
+
+enum class ShapeKind { Rectangle, Square, RoundRect, RoundSquare, Ellipse, Circle };
+
+// A square, rounded square or circle sits in the middle of the control, as large as its
+// shorter side; rounded corners have a quarter of that as their radius.
+struct ShapeSpec {
+  ShapeKind kind = ShapeKind::Rectangle;
+  Colour brush = 0xFFFFFF;
+  bool filled = true;   // false: the inside shows what is behind
+  Colour pen = 0x000000;
+  int penWidth = 1;     // 0: no outline
+
+  bool operator==(const ShapeSpec&) const = default;
+};
+
+// Glass (desktop composition, Vista and later): the window frame reaches into the client
+// area by the four margins, or over all of it as a sheet of glass.
+struct GlassFrame {
+  bool enabled = false;
+  int left = 0;
+  int top = 0;
+  int right = 0;
+  int bottom = 0;
+  bool sheet = false;
+
+  bool operator==(const GlassFrame&) const = default;
+};
+
+// A part of a window's client area the host paints beneath the controls: one colour, or
+// a gradient from `colour` at the top to `gradientTo` at the bottom.
+struct ClientFill {
+  Rect area;
+  Colour colour = kDefaultColour;
+  Colour gradientTo = kDefaultColour;  // kDefaultColour: one colour
+
+  bool operator==(const ClientFill&) const = default;
+};
+
 enum class TaskbarProgress { None, Indeterminate, Normal, Error, Paused };
 enum class BalloonIcon { None, Info, Warning, Error };
 
@@ -184,9 +243,10 @@ inline constexpr uint32_t kAlt = 4;
 }  // namespace modifier_key
 
 enum class WindowEventKind {
-  Click,            // button, check box (checked state already changed), radio button, label, image, panel
-  Change,           // the text of an edit, memo, rich text or combo box; a track bar's position
-  Select,           // the selection of a list, combo box, list view or tree view (node)
+  Click,            // button, check box (checked state already changed), radio button, label, image, panel, shape
+  Change,           // the text of an edit, memo, rich text or combo box; a track bar's position; an
+                    // up-down's position (item: the new position)
+  Select,           // the selection of a list, combo box, list view, tab strip (item) or tree view (node)
   ItemCheck,        // the check box of a list item (item) or tree node (node) was toggled
   MouseUp,          // a mouse button released over a tree view (x, y, hit, node, button)
   KeyUp,            // a key released in a control (key: the virtual key)
@@ -198,6 +258,7 @@ enum class WindowEventKind {
   ThumbnailButton,  // a button of the taskbar thumbnail (item: its id)
   TrayClick,
   TrayDoubleClick,
+  Activated,        // the window became the active one (item 1) or stopped being it (item 0)
 };
 
 struct WindowEvent {
@@ -238,7 +299,14 @@ class WindowHost {
 
   // Showing top-level windows. A modal window disables the host's other windows until
   // EndModal or Hide; the engine runs the wait itself (WaitMessage until it has its
-  // answer), so a modal window stays on screen after its answer until it is hidden.
+  // answer), so a modal window stays on screen after its answer until it is hidden. A
+  // window shown is painted at once, controls and all, and becomes the active one; the
+  // keyboard focus goes to its first control that takes it, unless it has one.
+  //
+  // As in a dialog of the system, the focused button is the one Enter presses and looks
+  // so; while no button has the focus, the window's default button is that one. Alt
+  // with the letter marked by "&" in a caption presses that button or check box, or
+  // focuses the control after that label.
   virtual void Show(WindowHandle window, bool modal) = 0;
   virtual void EndModal(WindowHandle window) = 0;
   virtual void Hide(WindowHandle window) = 0;
@@ -293,8 +361,9 @@ class WindowHost {
   // gives the plain text.
   virtual void SetRichText(WindowHandle control, const std::string& text) = 0;
 
-  // Lists: list boxes, check lists, combo boxes, list views (the first column). New
-  // items clear the selection and the checks; an editable combo box keeps its text.
+  // Lists: list boxes, check lists, combo boxes, list views (the first column), tab
+  // strips. New items clear the selection and the checks; an editable combo box keeps its
+  // text; a tab strip shows its first tab, and keeps showing one when given none.
   virtual void SetItems(WindowHandle control, const std::vector<std::string>& items) = 0;
   virtual std::vector<std::string> Items(WindowHandle control) = 0;
   // Selected item indexes in ascending order; one at most in single-choice lists.
@@ -307,15 +376,43 @@ class WindowHost {
   virtual void SetSubItems(WindowHandle control, int index, const std::vector<std::string>& cells) = 0;
   virtual std::vector<std::string> SubItems(WindowHandle control, int index) = 0;
 
-  // Progress bars and track bars.
+  // Progress bars, track bars and up-downs.
   virtual void SetRange(WindowHandle control, int min, int max) = 0;
   virtual void SetPosition(WindowHandle control, int position) = 0;
   virtual int Position(WindowHandle control) = 0;
   // A progress bar that runs on by itself instead of showing a position.
   virtual void SetMarquee(WindowHandle control, bool on) = 0;
 
-  // Images.
+  // Images; a button shows its picture beside its caption (see the glyph options).
   virtual void SetPicture(WindowHandle control, const Picture& picture) = 0;
+
+  // Tab strips: the tabs are the items, the tab shown is the selection. The part of the
+  // strip's client area where its pages go.
+  virtual Rect TabPageArea(WindowHandle control) = 0;
+
+  // Up-downs: range and position as for bars. The buddy is an edit that shows the
+  // position and takes it as typed; an up-down stands at its right.
+  virtual void SetBuddy(WindowHandle upDown, WindowHandle edit) = 0;
+
+  // Animations. Opening one stops what played; false when the system lacks the
+  // animation or cannot play the file. Played over and over until stopped.
+  virtual bool OpenAnimation(WindowHandle control, CommonAnimation animation) = 0;
+  virtual bool OpenAnimationFile(WindowHandle control, const std::string& path) = 0;
+  virtual bool PlayAnimation(WindowHandle control, bool playing) = 0;
+
+  // Bevels and shapes, drawn by the host.
+  virtual void SetBevel(WindowHandle control, const BevelSpec& bevel) = 0;
+  virtual void SetShape(WindowHandle control, const ShapeSpec& shape) = 0;
+
+  // Glass. The glass parts drag the window as its caption does, whether the system shows
+  // glass or not; true when it does (desktop composition is on). Without it the engine
+  // paints the margins itself with client fills.
+  virtual bool SetGlassFrame(WindowHandle window, const GlassFrame& glass) = 0;
+  // Hides the caption's text and icon, or shows them again; false where the system's
+  // visual style cannot (before Vista, or without themes).
+  virtual bool SetCaptionHidden(WindowHandle window, bool hidden) = 0;
+  // Replaces the fills of the window's client area, painted in order.
+  virtual void SetClientFills(WindowHandle window, const std::vector<ClientFill>& fills) = 0;
 
   // Tree views. Images are of one size each (the first picture's); the state images
   // replace the check boxes of a check box tree.

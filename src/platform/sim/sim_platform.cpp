@@ -19,7 +19,7 @@ SimPlatform::SimPlatform(const std::string& hostRoot, OsProfile profile)
       urlDownloads_(web_, files_, registry_, system_),
       http_(web_),
       restart_(files_, registry_, system_),
-      windows_(ui_, system_, system_),
+      windows_(ui_, system_, system_, files_),
       shell_(files_, ui_, system_),
       threads_(&ui_) {
   files_.SetRules(FileSystemRulesOf(profile));

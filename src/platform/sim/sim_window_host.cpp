@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <memory>
 #include <set>
 
 #include "common/text.h"
@@ -54,8 +56,52 @@ const char* KindName(ControlKind kind) {
     case ControlKind::Image: return "Image";
     case ControlKind::TreeView: return "TreeView";
     case ControlKind::ListView: return "ListView";
+    case ControlKind::Tabs: return "Tabs";
+    case ControlKind::UpDown: return "UpDown";
+    case ControlKind::Animation: return "Animation";
+    case ControlKind::Bevel: return "Bevel";
+    case ControlKind::Shape: return "Shape";
   }
   return "Control";
+}
+
+const char* AnimationName(CommonAnimation a) {
+  switch (a) {
+    case CommonAnimation::FindFolder: return "find folder";
+    case CommonAnimation::FindFile: return "find file";
+    case CommonAnimation::FindComputer: return "find computer";
+    case CommonAnimation::CopyFiles: return "copy files";
+    case CommonAnimation::CopyOneFile: return "copy file";
+    case CommonAnimation::RecycleFile: return "recycle file";
+    case CommonAnimation::EmptyRecycle: return "empty recycle bin";
+    case CommonAnimation::DeleteOneFile: return "delete file";
+  }
+  return "animation";
+}
+
+const char* BevelName(BevelShape b) {
+  switch (b) {
+    case BevelShape::Box: return "box";
+    case BevelShape::Frame: return "frame";
+    case BevelShape::TopLine: return "top line";
+    case BevelShape::BottomLine: return "bottom line";
+    case BevelShape::LeftLine: return "left line";
+    case BevelShape::RightLine: return "right line";
+    case BevelShape::Spacer: return "spacer";
+  }
+  return "bevel";
+}
+
+const char* ShapeName(ShapeKind k) {
+  switch (k) {
+    case ShapeKind::Rectangle: return "rectangle";
+    case ShapeKind::Square: return "square";
+    case ShapeKind::RoundRect: return "rounded rectangle";
+    case ShapeKind::RoundSquare: return "rounded square";
+    case ShapeKind::Ellipse: return "ellipse";
+    case ShapeKind::Circle: return "circle";
+  }
+  return "shape";
 }
 
 bool IsTextEntry(ControlKind k) {
@@ -63,18 +109,30 @@ bool IsTextEntry(ControlKind k) {
 }
 bool IsList(ControlKind k) {
   return k == ControlKind::ListBox || k == ControlKind::CheckListBox || k == ControlKind::ComboBox ||
-         k == ControlKind::DropDownList || k == ControlKind::ListView;
+         k == ControlKind::DropDownList || k == ControlKind::ListView || k == ControlKind::Tabs;
 }
 bool IsCombo(ControlKind k) { return k == ControlKind::ComboBox || k == ControlKind::DropDownList; }
 bool IsClickable(ControlKind k) {
   return k == ControlKind::Button || k == ControlKind::CheckBox || k == ControlKind::RadioButton ||
-         k == ControlKind::Label || k == ControlKind::Image || k == ControlKind::Panel;
+         k == ControlKind::Label || k == ControlKind::Image || k == ControlKind::Panel || k == ControlKind::Shape;
 }
-bool TakesFocus(ControlKind k) {
+bool TakesFocus(ControlKind k, uint32_t options) {
+  if (k == ControlKind::Button) return !(options & control_option::kFlat);  // a speed button never has it
   return !(k == ControlKind::Label || k == ControlKind::Image || k == ControlKind::Panel ||
-           k == ControlKind::GroupBox || k == ControlKind::ProgressBar);
+           k == ControlKind::GroupBox || k == ControlKind::ProgressBar || k == ControlKind::UpDown ||
+           k == ControlKind::Animation || k == ControlKind::Bevel || k == ControlKind::Shape);
 }
 bool Scrolls(ControlKind k) { return k == ControlKind::Memo || k == ControlKind::RichText; }
+
+// The letter a caption marks with "&" for Alt, upper-cased; 0 for none.
+char MnemonicOf(std::string_view s) {
+  for (size_t i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] != '&') continue;
+    if (s[i + 1] != '&') return char(std::toupper(static_cast<unsigned char>(s[i + 1])));
+    ++i;
+  }
+  return 0;
+}
 
 // A caption as the user reads it: without the accelerator marks ("&&" is one "&").
 std::string WithoutAccelerator(std::string_view s) {
@@ -181,6 +239,12 @@ struct Item {
   int position = 0;
   bool marquee = false;
   Picture picture;
+  // Up-downs, animations, bevels and shapes.
+  WindowHandle buddy = 0;
+  SimAnimation animation;
+  bool animationOpen = false;
+  BevelSpec bevel;
+  ShapeSpec shape;
   // Trees.
   std::vector<Picture> images;
   std::vector<Picture> stateImages;
@@ -198,7 +262,9 @@ struct Item {
   std::vector<WindowHandle> blocking;  // the windows this modal one disabled
   std::vector<MenuItem> systemMenu;
   bool closeEnabled = true;
+  WindowHandle lastFocus = 0;  // the control that had the focus when the window was hidden
   SimTaskbarButton taskbar;
+  SimGlass glass;
 };
 
 }  // namespace
@@ -296,7 +362,7 @@ struct SimWindowHost::State {
     for (WindowHandle c : i->children) {
       const Item* ci = Find(c);
       if (!ci->visible || !ci->enabled) continue;
-      if (TakesFocus(ci->kind)) return c;
+      if (TakesFocus(ci->kind, ci->options)) return c;
       if (WindowHandle inner = FirstTabStop(c)) return inner;
     }
     return 0;
@@ -310,6 +376,22 @@ struct SimWindowHost::State {
       if (WindowHandle inner = FindOption(c, option)) return inner;
     }
     return 0;
+  }
+
+  // The controls of a window at any depth, in tab order.
+  void TabOrder(WindowHandle h, std::vector<WindowHandle>& out) const {
+    for (WindowHandle c : Find(h)->children) {
+      out.push_back(c);
+      TabOrder(c, out);
+    }
+  }
+
+  // The button that looks like the one Enter presses: the focused one, else the
+  // window's default button.
+  WindowHandle DefaultLook(WindowHandle window) const {
+    const Item* f = Find(focus);
+    if (f && !f->top && f->kind == ControlKind::Button && Contains(window, focus)) return focus;
+    return FindOption(window, control_option::kDefaultButton);
   }
 
   TreeNode AddNode(Item& tree, TreeNode parent, const TreeNodeSpec& spec) {
@@ -392,6 +474,7 @@ ScrollState ScrollOf(const Item& i) {
 
 void DescribeItem(const State& st, WindowHandle h, int depth, std::string& out) {
   const Item& i = *st.Find(h);
+  const WindowHandle defaultLook = st.DefaultLook(st.WindowOf(h));
   if (!i.top && !i.visible) return;
   out += std::string(size_t(depth) * 2, ' ');
   if (i.top) {
@@ -406,8 +489,19 @@ void DescribeItem(const State& st, WindowHandle h, int depth, std::string& out) 
     if (!i.enabled) marks.push_back("disabled");
     if (i.readOnly) marks.push_back("read-only");
     if ((i.kind == ControlKind::CheckBox || i.kind == ControlKind::RadioButton) && i.checked) marks.push_back("checked");
-    if (i.options & control_option::kDefaultButton) marks.push_back("default");
-    if (i.kind == ControlKind::ProgressBar || i.kind == ControlKind::TrackBar)
+    if (i.kind == ControlKind::Button && h == defaultLook) marks.push_back("default");
+    if (i.kind == ControlKind::Button && (i.options & control_option::kFlat)) marks.push_back("flat");
+    if (i.kind == ControlKind::Button && !i.picture.Empty()) marks.push_back("picture");
+    if (i.kind == ControlKind::Animation && i.animationOpen) {
+      marks.push_back(i.animation.common ? AnimationName(*i.animation.common) : i.animation.file);
+      marks.push_back(i.animation.playing ? "playing" : "stopped");
+    }
+    if (i.kind == ControlKind::Bevel) {
+      marks.push_back(BevelName(i.bevel.shape));
+      marks.push_back(i.bevel.raised ? "raised" : "lowered");
+    }
+    if (i.kind == ControlKind::Shape) marks.push_back(ShapeName(i.shape.kind));
+    if (i.kind == ControlKind::ProgressBar || i.kind == ControlKind::TrackBar || i.kind == ControlKind::UpDown)
       marks.push_back(i.marquee ? "marquee"
                                 : std::to_string(i.position) + " of " + std::to_string(i.min) + ".." + std::to_string(i.max));
     if (h == st.focus) marks.push_back("focused");
@@ -447,8 +541,8 @@ void DescribeItem(const State& st, WindowHandle h, int depth, std::string& out) 
 
 }  // namespace
 
-SimWindowHost::SimWindowHost(SimUserInterface& ui, OsInfo& os, Display& display)
-    : ui_(ui), os_(os), display_(display), state_(std::make_shared<State>()) {}
+SimWindowHost::SimWindowHost(SimUserInterface& ui, OsInfo& os, Display& display, FileSystem& files)
+    : ui_(ui), os_(os), display_(display), files_(files), state_(std::make_shared<State>()) {}
 
 SimWindowHost::~SimWindowHost() = default;
 
@@ -523,7 +617,10 @@ void SimWindowHost::Show(WindowHandle window, bool modal) {
       }
     }
     st.foreground = window;
-    if (!st.Contains(window, st.focus)) st.focus = st.FirstTabStop(window);
+    // The focus comes back to the control that had it, else to the first that takes it.
+    if (!st.Contains(window, st.focus))
+      st.focus = st.Contains(window, w->lastFocus) && st.Unreachable(w->lastFocus).empty() ? w->lastFocus
+                                                                                           : st.FirstTabStop(window);
     UiRecord r;
     r.kind = UiKind::Dialog;
     r.owner = w->spec.owner;
@@ -550,7 +647,10 @@ void SimWindowHost::Hide(WindowHandle window) {
   if (!w) return;
   st.Unblock(*w);
   w->shown = w->visible = false;
-  if (st.Contains(window, st.focus)) st.focus = 0;
+  if (st.Contains(window, st.focus)) {
+    w->lastFocus = st.focus;
+    st.focus = 0;
+  }
   if (st.foreground == window) st.foreground = 0;
 }
 
@@ -637,7 +737,8 @@ std::string SimWindowHost::Text(WindowHandle handle) {
     case ControlKind::TreeView: return i->selected ? i->nodes.at(i->selected).spec.text : "";
     case ControlKind::ListBox:
     case ControlKind::CheckListBox:
-    case ControlKind::ListView: return i->selection.empty() ? "" : i->items[size_t(i->selection[0])];
+    case ControlKind::ListView:
+    case ControlKind::Tabs: return i->selection.empty() ? "" : i->items[size_t(i->selection[0])];
     default: return i->text;
   }
 }
@@ -779,6 +880,8 @@ void SimWindowHost::SetItems(WindowHandle control, const std::vector<std::string
   i->cells.assign(i->items.size(), {});
   i->selection.clear();
   if (i->kind == ControlKind::DropDownList) i->text.clear();
+  // A tab strip always shows one of its tabs.
+  if (i->kind == ControlKind::Tabs && !i->items.empty()) i->selection = {0};
 }
 
 std::vector<std::string> SimWindowHost::Items(WindowHandle control) {
@@ -789,7 +892,13 @@ std::vector<std::string> SimWindowHost::Items(WindowHandle control) {
 
 void SimWindowHost::SetSelection(WindowHandle control, const std::vector<int>& indexes) {
   std::lock_guard lock(state_->mutex);
-  if (Item* i = state_->Control(control); i && IsList(i->kind)) Select(*i, indexes);
+  Item* i = state_->Control(control);
+  if (!i || !IsList(i->kind)) return;
+  // A tab strip keeps showing a tab when given none.
+  if (i->kind == ControlKind::Tabs &&
+      std::none_of(indexes.begin(), indexes.end(), [&](int x) { return x >= 0 && x < int(i->items.size()); }))
+    return;
+  Select(*i, indexes);
 }
 
 std::vector<int> SimWindowHost::Selection(WindowHandle control) {
@@ -837,15 +946,37 @@ void SimWindowHost::SetRange(WindowHandle control, int min, int max) {
   }
 }
 
+namespace {
+
+// An up-down shows its position in its buddy, as the system writes a number.
+void ShowInBuddy(State& st, const Item& upDown) {
+  if (Item* b = st.Control(upDown.buddy)) {
+    b->rtf.clear();
+    b->text = std::to_string(upDown.position);
+  }
+}
+
+}  // namespace
+
 void SimWindowHost::SetPosition(WindowHandle control, int position) {
   std::lock_guard lock(state_->mutex);
-  if (Item* i = state_->Control(control)) i->position = std::clamp(position, i->min, i->max);
+  if (Item* i = state_->Control(control)) {
+    i->position = std::clamp(position, i->min, i->max);
+    if (i->kind == ControlKind::UpDown) ShowInBuddy(*state_, *i);
+  }
 }
 
 int SimWindowHost::Position(WindowHandle control) {
   std::lock_guard lock(state_->mutex);
-  const Item* i = state_->Control(control);
-  return i ? i->position : 0;
+  Item* i = state_->Control(control);
+  if (!i) return 0;
+  // An up-down takes what was typed into its buddy, when that is a number in its range.
+  if (const Item* b = i->kind == ControlKind::UpDown ? state_->Control(i->buddy) : nullptr) {
+    char* end = nullptr;
+    long typed = std::strtol(b->text.c_str(), &end, 10);
+    if (!b->text.empty() && *end == '\0' && typed >= i->min && typed <= i->max) i->position = int(typed);
+  }
+  return i->position;
 }
 
 void SimWindowHost::SetMarquee(WindowHandle control, bool on) {
@@ -856,6 +987,98 @@ void SimWindowHost::SetMarquee(WindowHandle control, bool on) {
 void SimWindowHost::SetPicture(WindowHandle control, const Picture& picture) {
   std::lock_guard lock(state_->mutex);
   if (Item* i = state_->Control(control)) i->picture = picture;
+}
+
+Rect SimWindowHost::TabPageArea(WindowHandle control) {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Control(control);
+  if (!i || i->kind != ControlKind::Tabs) return {};
+  constexpr int kRow = 21, kFrame = 2;
+  return {kFrame, kRow + kFrame, std::max(0, i->bounds.width - 2 * kFrame),
+          std::max(0, i->bounds.height - kRow - 2 * kFrame)};
+}
+
+void SimWindowHost::SetBuddy(WindowHandle upDown, WindowHandle edit) {
+  std::lock_guard lock(state_->mutex);
+  Item* i = state_->Control(upDown);
+  Item* e = state_->Control(edit);
+  if (!i || i->kind != ControlKind::UpDown) return;
+  i->buddy = e ? edit : 0;
+  if (!e) return;
+  // The arrows stand at the right of the edit, which gives up their room.
+  constexpr int kArrowsWidth = 17;
+  e->bounds.width = std::max(0, e->bounds.width - kArrowsWidth);
+  i->bounds = {e->bounds.left + e->bounds.width, e->bounds.top, kArrowsWidth, e->bounds.height};
+  ShowInBuddy(*state_, *i);
+}
+
+bool SimWindowHost::OpenAnimation(WindowHandle control, CommonAnimation animation) {
+  std::lock_guard lock(state_->mutex);
+  Item* i = state_->Control(control);
+  if (!i || i->kind != ControlKind::Animation) return false;
+  i->animation = {animation, "", false};
+  i->animationOpen = true;
+  return true;
+}
+
+bool SimWindowHost::OpenAnimationFile(WindowHandle control, const std::string& path) {
+  // A video of the AVI kind: the RIFF header names it.
+  char header[12] = {};
+  size_t got = 0;
+  ErrorCode error = 0;
+  std::unique_ptr<FileReader> reader = files_.OpenRead(path, error);
+  bool avi = reader && reader->Read(header, sizeof header, got) == 0 && got == sizeof header &&
+             std::string_view(header, 4) == "RIFF" && std::string_view(header + 8, 4) == "AVI ";
+  std::lock_guard lock(state_->mutex);
+  Item* i = state_->Control(control);
+  if (!i || i->kind != ControlKind::Animation) return false;
+  i->animation = {};
+  i->animationOpen = avi;
+  if (avi) i->animation.file = path;
+  return avi;
+}
+
+bool SimWindowHost::PlayAnimation(WindowHandle control, bool playing) {
+  std::lock_guard lock(state_->mutex);
+  Item* i = state_->Control(control);
+  if (!i || i->kind != ControlKind::Animation || !i->animationOpen) return false;
+  i->animation.playing = playing;
+  return true;
+}
+
+void SimWindowHost::SetBevel(WindowHandle control, const BevelSpec& bevel) {
+  std::lock_guard lock(state_->mutex);
+  if (Item* i = state_->Control(control)) i->bevel = bevel;
+}
+
+void SimWindowHost::SetShape(WindowHandle control, const ShapeSpec& shape) {
+  std::lock_guard lock(state_->mutex);
+  if (Item* i = state_->Control(control)) i->shape = shape;
+}
+
+bool SimWindowHost::SetGlassFrame(WindowHandle window, const GlassFrame& glass) {
+  bool composition = display_.DesktopCompositionEnabled();
+  std::lock_guard lock(state_->mutex);
+  Item* w = state_->Top(window);
+  if (!w) return false;
+  w->glass.frame = glass;
+  w->glass.shown = glass.enabled && composition;
+  return w->glass.shown;
+}
+
+bool SimWindowHost::SetCaptionHidden(WindowHandle window, bool hidden) {
+  // The visual styles of Vista and later draw the caption as the window asks.
+  bool able = os_.Version().IsNtFamily() && os_.Version().major >= 6 && display_.VisualThemesActive();
+  std::lock_guard lock(state_->mutex);
+  Item* w = state_->Top(window);
+  if (!w || !able) return false;
+  w->glass.captionHidden = hidden;
+  return true;
+}
+
+void SimWindowHost::SetClientFills(WindowHandle window, const std::vector<ClientFill>& fills) {
+  std::lock_guard lock(state_->mutex);
+  if (Item* w = state_->Top(window)) w->glass.fills = fills;
 }
 
 void SimWindowHost::SetTreeImages(WindowHandle control, const std::vector<Picture>& images,
@@ -1135,6 +1358,24 @@ SimTray SimWindowHost::Tray() const {
   return state_->tray;
 }
 
+SimAnimation SimWindowHost::AnimationOf(WindowHandle control) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(control);
+  return i ? i->animation : SimAnimation{};
+}
+
+SimGlass SimWindowHost::GlassOf(WindowHandle window) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(window);
+  return i ? i->glass : SimGlass{};
+}
+
+WindowHandle SimWindowHost::BuddyOf(WindowHandle upDown) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(upDown);
+  return i ? i->buddy : 0;
+}
+
 WindowHandle SimWindowHost::FindControl(WindowHandle window, const std::string& text) const {
   std::lock_guard lock(state_->mutex);
   const State& st = *state_;
@@ -1218,7 +1459,8 @@ WindowEvent EventOf(State& st, WindowEventKind kind, WindowHandle control) {
 }
 
 void FocusOnUse(State& st, WindowHandle control) {
-  if (TakesFocus(st.Find(control)->kind)) st.focus = control;
+  const Item* c = st.Find(control);
+  if (TakesFocus(c->kind, c->options)) st.focus = control;
 }
 
 // Clicks a control the user can reach: the events a click raises.
@@ -1428,6 +1670,34 @@ void SimWindowHost::Slide(WindowHandle control, int position) {
       });
 }
 
+void SimWindowHost::Spin(WindowHandle control, int steps) {
+  Act("spin " + std::to_string(steps), control, [control, steps](State& st, std::string& refusal) -> std::optional<WindowEvent> {
+    Item* c = st.Control(control);
+    if (!c || c->kind != ControlKind::UpDown) {
+      refusal = "not an up-down";
+      return std::nullopt;
+    }
+    // The arrows start from what the buddy shows.
+    if (const Item* b = st.Control(c->buddy)) {
+      char* end = nullptr;
+      long typed = std::strtol(b->text.c_str(), &end, 10);
+      if (!b->text.empty() && *end == '\0') c->position = int(std::clamp<long>(typed, c->min, c->max));
+    }
+    int before = c->position;
+    for (int k = 0; k < std::abs(steps); ++k) {
+      int next = c->position + (steps > 0 ? 1 : -1);
+      if (next > c->max) next = (c->options & control_option::kWrap) ? c->min : c->max;
+      if (next < c->min) next = (c->options & control_option::kWrap) ? c->max : c->min;
+      c->position = next;
+    }
+    ShowInBuddy(st, *c);
+    if (c->position == before) return std::nullopt;  // at its end: the arrow does nothing
+    WindowEvent e = EventOf(st, WindowEventKind::Change, control);
+    e.item = c->position;
+    return e;
+  });
+}
+
 void SimWindowHost::ScrollTo(WindowHandle control, int position) {
   Act("scroll to " + std::to_string(position), control,
       [control, position](State& st, std::string& refusal) -> std::optional<WindowEvent> {
@@ -1482,6 +1752,104 @@ void SimWindowHost::PressKey(WindowHandle control, int key) {
       button = st.FindOption(window, control_option::kCancelButton);
     if (!button || !st.Unreachable(button).empty()) return std::nullopt;
     return ClickOf(st, button, refusal);
+  });
+}
+
+void SimWindowHost::PressMnemonic(WindowHandle window, char letter) {
+  std::string what = std::string("press Alt+") + letter;
+  Act(what, window, [window, letter](State& st, std::string& refusal) -> std::optional<WindowEvent> {
+    if (!st.Top(window)) {
+      refusal = "not a window";
+      return std::nullopt;
+    }
+    const char wanted = char(std::toupper(static_cast<unsigned char>(letter)));
+    std::vector<WindowHandle> order;
+    st.TabOrder(window, order);
+    // The search starts at the focused control, as the dialog manager's does.
+    if (auto at = std::find(order.begin(), order.end(), st.focus); at != order.end())
+      std::rotate(order.begin(), at, order.end());
+    for (size_t k = 0; k < order.size(); ++k) {
+      const Item& c = *st.Find(order[k]);
+      if (MnemonicOf(c.text) != wanted || !st.Unreachable(order[k]).empty()) continue;
+      if (c.kind == ControlKind::Button || c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton)
+        return ClickOf(st, order[k], refusal);
+      // A label or a group's caption hands the focus to the control after it.
+      for (size_t n = k + 1; n < order.size(); ++n) {
+        const Item& next = *st.Find(order[n]);
+        if (TakesFocus(next.kind, next.options) && st.Unreachable(order[n]).empty()) {
+          st.focus = order[n];
+          break;
+        }
+      }
+      return std::nullopt;
+    }
+    refusal = "no control has that letter";
+    return std::nullopt;
+  });
+}
+
+void SimWindowHost::DragAt(WindowHandle window, int x, int y, int dx, int dy) {
+  Act("drag at " + std::to_string(x) + "," + std::to_string(y), window,
+      [window, x, y, dx, dy](State& st, std::string& refusal) -> std::optional<WindowEvent> {
+        Item* w = st.Top(window);
+        if (!w) {
+          refusal = "not a window";
+          return std::nullopt;
+        }
+        Frame f = FrameOf(w->spec.border);
+        const int width = w->bounds.width - 2 * f.side, height = w->bounds.height - f.caption - 2 * f.side;
+        const GlassFrame& g = w->glass.frame;
+        bool inside = x >= 0 && y >= 0 && x < width && y < height;
+        bool glass = g.enabled && (g.sheet || x < g.left || y < g.top || x >= width - g.right || y >= height - g.bottom);
+        if (!inside || !glass) {
+          refusal = "the point is not on glass";
+          return std::nullopt;
+        }
+        for (WindowHandle c : w->children) {
+          const Item& ci = *st.Find(c);
+          const Rect& b = ci.bounds;
+          if (ci.visible && x >= b.left && y >= b.top && x < b.left + b.width && y < b.top + b.height &&
+              ci.kind != ControlKind::Bevel && ci.kind != ControlKind::Shape) {
+            refusal = "a control is at the point";
+            return std::nullopt;
+          }
+        }
+        w->bounds.left += dx;
+        w->bounds.top += dy;
+        return std::nullopt;
+      });
+}
+
+void SimWindowHost::ActivateByUser(WindowHandle window) {
+  std::weak_ptr<State> weak = state_;
+  ui_.Post([this, weak, window] {
+    auto st = weak.lock();
+    if (!st) return;
+    std::vector<WindowEvent> events;
+    std::string refusal;
+    {
+      std::lock_guard lock(st->mutex);
+      if (window) refusal = st->Unreachable(window);
+      if (refusal.empty() && st->foreground != window) {
+        // The one that loses the activation hears of it first.
+        if (st->Top(st->foreground)) {
+          WindowEvent off = EventOf(*st, WindowEventKind::Activated, st->foreground);
+          off.item = 0;
+          events.push_back(off);
+        }
+        if (window) {
+          WindowEvent on = EventOf(*st, WindowEventKind::Activated, window);
+          on.item = 1;
+          events.push_back(on);
+        }
+        st->foreground = window;
+      }
+    }
+    if (!refusal.empty()) {
+      ui_.Record({UiKind::Dialog, window, "activate", "", 0, 0, "", UiRecord::Source::Failed, refusal});
+      return;
+    }
+    for (const auto& e : events) Deliver(e);
   });
 }
 

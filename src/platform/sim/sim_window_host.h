@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/file_system.h"
 #include "platform/os_info.h"
 #include "platform/sim/sim_user_interface.h"
 #include "platform/window_host.h"
@@ -50,11 +51,27 @@ struct SimTray {
   std::string tip;
 };
 
+// What an animation control was given and whether it plays.
+struct SimAnimation {
+  std::optional<CommonAnimation> common;
+  std::string file;  // the AVI file, when it plays one
+  bool playing = false;
+};
+
+// The glass of a window and what the engine paints in its place.
+struct SimGlass {
+  GlassFrame frame;
+  bool shown = false;  // the system shows glass: composition is on
+  bool captionHidden = false;
+  std::vector<ClientFill> fills;
+};
+
 class SimWindowHost : public WindowHost {
  public:
   // The Windows version decides about the taskbar (7 and later) and balloons (2000,
-  // ME and later); the display gives the screen to centre on.
-  SimWindowHost(SimUserInterface& ui, OsInfo& os, Display& display);
+  // ME and later); the display gives the screen to centre on, desktop composition and
+  // themes; the files are those an animation control opens.
+  SimWindowHost(SimUserInterface& ui, OsInfo& os, Display& display, FileSystem& files);
   ~SimWindowHost() override;
 
   void SetEventSink(WindowEventSink* sink) override;
@@ -116,6 +133,18 @@ class SimWindowHost : public WindowHost {
   int Position(WindowHandle control) override;
   void SetMarquee(WindowHandle control, bool on) override;
   void SetPicture(WindowHandle control, const Picture& picture) override;
+  // The tab row is 21 pixels high, the frame 2 pixels wide.
+  Rect TabPageArea(WindowHandle control) override;
+  void SetBuddy(WindowHandle upDown, WindowHandle edit) override;
+  // Every common animation is there; a file plays when it is an AVI file ("RIFF" ... "AVI ").
+  bool OpenAnimation(WindowHandle control, CommonAnimation animation) override;
+  bool OpenAnimationFile(WindowHandle control, const std::string& path) override;
+  bool PlayAnimation(WindowHandle control, bool playing) override;
+  void SetBevel(WindowHandle control, const BevelSpec& bevel) override;
+  void SetShape(WindowHandle control, const ShapeSpec& shape) override;
+  bool SetGlassFrame(WindowHandle window, const GlassFrame& glass) override;
+  bool SetCaptionHidden(WindowHandle window, bool hidden) override;
+  void SetClientFills(WindowHandle window, const std::vector<ClientFill>& fills) override;
 
   void SetTreeImages(WindowHandle control, const std::vector<Picture>& images,
                      const std::vector<Picture>& stateImages) override;
@@ -161,6 +190,9 @@ class SimWindowHost : public WindowHost {
   bool CloseEnabled(WindowHandle window) const;
   SimTaskbarButton TaskbarButton(WindowHandle window) const;
   SimTray Tray() const;
+  SimAnimation AnimationOf(WindowHandle control) const;
+  SimGlass GlassOf(WindowHandle window) const;
+  WindowHandle BuddyOf(WindowHandle upDown) const;
   // The first control of a window, at any depth, whose text is `text` without regard
   // to letter case and to the accelerator "&"; 0 when there is none.
   WindowHandle FindControl(WindowHandle window, const std::string& text) const;
@@ -182,8 +214,8 @@ class SimWindowHost : public WindowHost {
   // Replaces the text of an edit, memo, rich text or combo box with `text`, cut at the
   // control's maximum length, as typing would.
   void Type(WindowHandle control, const std::string& text);
-  // Picks the item of a list, combo box or list view; in a multiple-choice list the
-  // picked items become the selection.
+  // Picks the item of a list, combo box or list view, or a tab of a tab strip; in a
+  // multiple-choice list the picked items become the selection.
   void Choose(WindowHandle control, int index);
   void ChooseItems(WindowHandle control, const std::vector<int>& indexes);
   // Picks the first item with this text (letter case ignored).
@@ -197,6 +229,9 @@ class SimWindowHost : public WindowHost {
   void ClickNode(WindowHandle control, TreeNode node, TreeHit part, int button = 1);
   // Moves a track bar.
   void Slide(WindowHandle control, int position);
+  // Clicks an up-down's up (steps > 0) or down arrow, |steps| times: the position moves
+  // by one a click, stops at the ends or wraps round, and shows in the buddy.
+  void Spin(WindowHandle control, int steps);
   // Scrolls a memo or rich text to a line; ScrollToEnd to its last page.
   void ScrollTo(WindowHandle control, int position);
   void ScrollToEnd(WindowHandle control);
@@ -204,6 +239,14 @@ class SimWindowHost : public WindowHost {
   // A key pressed in a control. Enter presses the focused button or else the window's
   // default button, Escape its cancel button; other keys raise KeyUp.
   void PressKey(WindowHandle control, int key);
+  // Alt with a letter in a window: the first control whose caption marks it with "&"
+  // presses a button or check box, or focuses the control after a label.
+  void PressMnemonic(WindowHandle window, char letter);
+  // Presses the mouse at a point of the window's client area and drags it: glass there
+  // moves the window as its caption would.
+  void DragAt(WindowHandle window, int x, int y, int dx, int dy);
+  // The user switches to a window, or to another program (0).
+  void ActivateByUser(WindowHandle window);
   // The close box (Alt+F4), the minimise box, an item of the system menu.
   void Close(WindowHandle window);
   void MinimizeByUser(WindowHandle window);
@@ -222,6 +265,7 @@ class SimWindowHost : public WindowHost {
   SimUserInterface& ui_;
   OsInfo& os_;
   Display& display_;
+  FileSystem& files_;
   std::shared_ptr<State> state_;
 };
 

@@ -508,6 +508,255 @@ TEST_F(SimWindowHostTest, TheTaskbarButtonAndTheTrayIconFollowTheEngine) {
   EXPECT_FALSE(host_.TrayIconVisible());
 }
 
+TEST_F(SimWindowHostTest, ATabStripShowsOneTabAndTellsWhichTheUserPicks) {
+  WindowHandle page = Page();
+  WindowHandle tabs = Add(page, ControlKind::Tabs, "", 0, {10, 10, 300, 200});
+  WindowHandle sheet = Add(tabs, ControlKind::Panel, "", 0, host_.TabPageArea(tabs));
+  WindowHandle option = Add(sheet, ControlKind::CheckBox, "Fast");
+  EXPECT_EQ(host_.TabPageArea(tabs), (Rect{2, 23, 296, 175}));
+  EXPECT_TRUE(host_.Selection(tabs).empty());
+  host_.SetItems(tabs, {"General", "Advanced"});
+  EXPECT_EQ(host_.Selection(tabs), std::vector<int>{0});  // a tab is always shown
+  host_.SetSelection(tabs, {});
+  EXPECT_EQ(host_.Text(tabs), "General");
+  host_.SetSelection(tabs, {1});
+  EXPECT_EQ(host_.Text(tabs), "Advanced");
+  host_.Show(page, false);
+  host_.Choose(tabs, 0);
+  host_.Click(option);
+  auto events = Pump();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, WindowEventKind::Select);
+  EXPECT_EQ(events[0].control, tabs);
+  EXPECT_EQ(events[0].item, 0);
+  EXPECT_EQ(events[1].control, option);  // the controls on a page work as anywhere
+  EXPECT_NE(host_.Describe(page).find("Tabs\n    \"General\" (selected)\n    \"Advanced\"\n    Panel\n"),
+            std::string::npos)
+      << host_.Describe(page);
+}
+
+TEST_F(SimWindowHostTest, AnUpDownStepsItsPositionAndShowsItInItsBuddy) {
+  WindowHandle page = Page();
+  WindowHandle edit = Add(page, ControlKind::Edit, "", 0, {10, 10, 80, 22});
+  WindowHandle spin = Add(page, ControlKind::UpDown, "", opt::kVertical, {0, 0, 17, 22});
+  WindowHandle wraps = Add(page, ControlKind::UpDown, "", opt::kVertical | opt::kWrap);
+  host_.SetBuddy(spin, edit);
+  EXPECT_EQ(host_.BuddyOf(spin), edit);
+  EXPECT_EQ(host_.Bounds(edit), (Rect{10, 10, 63, 22}));  // the arrows take their room at its right
+  EXPECT_EQ(host_.Bounds(spin), (Rect{73, 10, 17, 22}));
+  host_.SetRange(spin, 1, 10);
+  host_.SetPosition(spin, 3);
+  host_.SetRange(wraps, 0, 2);
+  EXPECT_EQ(host_.Text(edit), "3");
+  EXPECT_TRUE(Pump().empty());
+  host_.Show(page, false);
+
+  struct Case {
+    std::function<void()> act;
+    int position;  // -1: no event
+  } cases[] = {
+      {[&] { host_.Spin(spin, 2); }, 5},
+      {[&] { host_.Spin(spin, 20); }, 10},  // stops at the end
+      {[&] { host_.Spin(spin, 1); }, -1},   // already there
+      {[&] { host_.Type(edit, "7"); host_.Spin(spin, -1); }, 6},  // from what was typed
+      {[&] { host_.Spin(wraps, -1); }, 2},  // round to the other end
+  };
+  for (const auto& c : cases) {
+    auto events = (c.act(), Pump());
+    std::erase_if(events, [&](const WindowEvent& e) { return e.control == edit; });
+    if (c.position < 0) {
+      EXPECT_TRUE(events.empty());
+      continue;
+    }
+    ASSERT_EQ(events.size(), 1u) << c.position;
+    EXPECT_EQ(events[0].kind, WindowEventKind::Change);
+    EXPECT_EQ(events[0].item, c.position);
+  }
+  EXPECT_EQ(host_.Text(edit), "6");
+  host_.Type(edit, "8");
+  Pump();
+  EXPECT_EQ(host_.Position(spin), 8);  // what the user typed counts
+  host_.Type(edit, "80");
+  Pump();
+  EXPECT_EQ(host_.Position(spin), 8);  // outside the range it does not
+}
+
+TEST_F(SimWindowHostTest, AnAnimationPlaysACommonAnimationOrAnAviFile) {
+  WindowHandle page = Page();
+  WindowHandle video = Add(page, ControlKind::Animation);
+  auto write = [&](const std::string& path, std::string_view bytes) {
+    ErrorCode error = 0;
+    auto file = machine_.Files().OpenWrite(path, error);
+    ASSERT_TRUE(file);
+    file->Write(bytes.data(), bytes.size());
+    file->Close();
+  };
+  write("C:\\copy.avi", std::string_view("RIFF\x10\0\0\0AVI LIST", 16));
+  write("C:\\notes.txt", "not a video");
+  EXPECT_FALSE(host_.PlayAnimation(video, true));  // nothing to play yet
+  EXPECT_TRUE(host_.OpenAnimation(video, CommonAnimation::CopyFiles));
+  EXPECT_TRUE(host_.PlayAnimation(video, true));
+  SimAnimation a = host_.AnimationOf(video);
+  EXPECT_EQ(a.common, CommonAnimation::CopyFiles);
+  EXPECT_TRUE(a.playing);
+  EXPECT_NE(host_.Describe(page).find("Animation [copy files, playing]"), std::string::npos);
+
+  EXPECT_FALSE(host_.OpenAnimationFile(video, "C:\\notes.txt"));
+  EXPECT_FALSE(host_.OpenAnimationFile(video, "C:\\missing.avi"));
+  EXPECT_FALSE(host_.PlayAnimation(video, true));
+  EXPECT_TRUE(host_.OpenAnimationFile(video, "C:\\copy.avi"));
+  a = host_.AnimationOf(video);
+  EXPECT_FALSE(a.common);
+  EXPECT_EQ(a.file, "C:\\copy.avi");
+  EXPECT_FALSE(a.playing);  // opening stops what played
+  EXPECT_FALSE(host_.OpenAnimation(Add(page, ControlKind::Label), CommonAnimation::FindFile));
+}
+
+TEST_F(SimWindowHostTest, BevelsShapesAndButtonsWithPicturesShowAsSet) {
+  WindowHandle page = Page();
+  WindowHandle frame = Add(page, ControlKind::Bevel);
+  WindowHandle dot = Add(page, ControlKind::Shape);
+  WindowHandle install = Add(page, ControlKind::Button, "&Install");
+  Add(page, ControlKind::Button, "Help", opt::kFlat);
+  host_.SetBevel(frame, {BevelShape::TopLine, true});
+  host_.SetShape(dot, {ShapeKind::Circle, 0x0000FF, true, 0, 2});
+  host_.SetPicture(install, Picture{1, 1, {0xFF00FF00}});
+  host_.Show(page, false);
+  EXPECT_EQ(host_.FocusedControl(), install);  // neither bevels, shapes nor speed buttons take it
+  EXPECT_EQ(host_.Describe(page),
+            "Window \"Setup\" 506x388\n"
+            "  Bevel [top line, raised]\n"
+            "  Shape [circle]\n"
+            "  Button \"&Install\" [default, picture, focused]\n"
+            "  Button \"Help\" [flat]\n");
+  // A shape is clicked like a button.
+  host_.Click(dot);
+  host_.Click(frame);
+  auto events = Pump();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, WindowEventKind::Click);
+  EXPECT_EQ(events[0].control, dot);
+  EXPECT_EQ(Refusals().at(0).note, "a Bevel does not take clicks");
+}
+
+TEST_F(SimWindowHostTest, TheDefaultButtonFollowsTheFocusAndAltPressesTheMarkedLetter) {
+  WindowHandle page = Page();
+  WindowHandle label = Add(page, ControlKind::Label, "&Destination:");
+  WindowHandle edit = Add(page, ControlKind::Edit);
+  WindowHandle box = Add(page, ControlKind::CheckBox, "&Desktop icon");
+  WindowHandle back = Add(page, ControlKind::Button, "< &Back");
+  WindowHandle next = Add(page, ControlKind::Button, "&Next >", opt::kDefaultButton);
+  WindowHandle hidden = Add(page, ControlKind::Button, "&Hidden", opt::kHidden);
+  host_.Show(page, false);
+  host_.Focus(box);
+  auto defaults = [&] {
+    std::string d = host_.Describe(page);
+    return std::make_pair(d.find("Back\" [default") != std::string::npos, d.find("Next >\" [default") != std::string::npos);
+  };
+  EXPECT_EQ(defaults(), std::make_pair(false, true));
+  host_.Focus(back);
+  EXPECT_EQ(defaults(), std::make_pair(true, false));  // Enter would press Back now
+  host_.Focus(edit);
+  EXPECT_EQ(defaults(), std::make_pair(false, true));
+
+  struct Case {
+    char letter;
+    WindowHandle clicked;  // 0: none
+    WindowHandle focused;
+    const char* refusal;
+  } cases[] = {
+      {'d', box, box, ""},   // the search starts at the focus: the check box comes first
+      {'B', back, back, ""},
+      {'d', 0, edit, ""},    // from Back round to the label: the focus moves past it
+      {'n', next, next, ""},
+      {'h', 0, next, "no control has that letter"},  // the one with it is hidden
+  };
+  for (const auto& c : cases) {
+    ui_.ClearLog();
+    host_.PressMnemonic(page, c.letter);
+    auto events = Pump();
+    if (c.clicked) {
+      ASSERT_EQ(events.size(), 1u) << c.letter;
+      EXPECT_EQ(events[0].control, c.clicked);
+    } else {
+      EXPECT_TRUE(events.empty()) << c.letter;
+    }
+    EXPECT_EQ(host_.FocusedControl(), c.focused) << c.letter;
+    auto refusals = Refusals();
+    EXPECT_EQ(refusals.empty() ? "" : refusals[0].note, c.refusal);
+  }
+  EXPECT_EQ(hidden, host_.FindControl(page, "Hidden"));
+  EXPECT_NE(label, 0u);
+  // Shown again, the page gives the focus back to the control that had it.
+  host_.Hide(page);
+  host_.Show(page, false);
+  EXPECT_EQ(host_.FocusedControl(), next);
+}
+
+TEST_F(SimWindowHostTest, TheUserSwitchingWindowsIsReported) {
+  WindowHandle page = Page();
+  host_.Show(page, false);
+  EXPECT_TRUE(Pump().empty());  // the engine's showing is not reported
+  host_.ActivateByUser(0);
+  host_.ActivateByUser(page);
+  host_.ActivateByUser(page);
+  auto events = Pump();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].kind, WindowEventKind::Activated);
+  EXPECT_EQ(events[0].window, page);
+  EXPECT_EQ(events[0].item, 0);
+  EXPECT_EQ(events[1].item, 1);
+}
+
+TEST(SimWindowHostSystems, GlassComesWithCompositionAndDragsTheWindowEverywhere) {
+  struct Case {
+    OsProfile profile;
+    bool glass;
+    bool captionHidden;
+  } cases[] = {
+      {profiles::WindowsXpSp3(), false, false},
+      {profiles::WindowsVistaSp2(), true, true},
+      {profiles::Windows7Sp1(), true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.profile.name);
+    platform::sim::testing::TempRoot root;
+    SimPlatform machine(root.Path(), c.profile);
+    SimWindowHost& host = machine.SimWindows();
+    WindowSpec spec;
+    spec.clientWidth = 400;
+    spec.clientHeight = 300;
+    WindowHandle window = host.CreateTopWindow(spec);
+    host.CreateControl(window, {ControlKind::Button, {300, 260, 80, 25}, "Next"});
+    EXPECT_EQ(host.SetGlassFrame(window, {true, 0, 60, 0, 50, false}), c.glass);
+    EXPECT_EQ(host.SetCaptionHidden(window, true), c.captionHidden);
+    host.SetClientFills(window, {{{0, 0, 400, 60}, 0x80000000 | 27, 0x80000000 | 28}});
+    SimGlass g = host.GlassOf(window);
+    EXPECT_EQ(g.frame.top, 60);
+    EXPECT_EQ(g.shown, c.glass);
+    EXPECT_EQ(g.captionHidden, c.captionHidden);
+    EXPECT_EQ(g.fills.size(), 1u);
+    host.Show(window, false);
+    Rect before = host.Bounds(window);
+    // The margins drag the window whether the system shows glass or not.
+    host.DragAt(window, 200, 10, 30, 20);   // the top margin
+    host.DragAt(window, 200, 150, 5, 5);    // inside: no glass
+    host.DragAt(window, 310, 270, 5, 5);    // the button on the bottom margin
+    machine.SimUi().ProcessMessages();
+    EXPECT_EQ(host.Bounds(window).left, before.left + 30);
+    EXPECT_EQ(host.Bounds(window).top, before.top + 20);
+    std::vector<std::string> notes;
+    for (const auto& r : machine.SimUi().Log())
+      if (r.source == UiRecord::Source::Failed) notes.push_back(r.note);
+    EXPECT_EQ(notes, (std::vector<std::string>{"the point is not on glass", "a control is at the point"}));
+    // A sheet of glass is glass everywhere.
+    host.SetGlassFrame(window, {true, 0, 0, 0, 0, true});
+    host.DragAt(window, 200, 150, -30, -20);
+    machine.SimUi().ProcessMessages();
+    EXPECT_EQ(host.Bounds(window), before);
+  }
+}
+
 TEST(SimWindowHostSystems, TheTaskbarIsThereFromWindows7AndBalloonsFrom2000) {
   struct Case {
     OsProfile profile;

@@ -4,6 +4,7 @@
 
 #include <richedit.h>
 
+#include <algorithm>
 #include <string>
 
 namespace qv::platform::win32 {
@@ -11,12 +12,21 @@ namespace {
 
 constexpr WORD kThumbnailClicked = 0x1800;  // THBN_CLICKED
 
-bool IsContainer(ControlKind k) { return k == ControlKind::GroupBox || k == ControlKind::Panel; }
+// Controls that hold controls, whose notifications they pass on to the window.
+bool IsContainer(ControlKind k) {
+  return k == ControlKind::GroupBox || k == ControlKind::Panel || k == ControlKind::Tabs;
+}
 bool IsStaticLike(ControlKind k) {
   return k == ControlKind::Label || k == ControlKind::CheckBox || k == ControlKind::RadioButton ||
          k == ControlKind::GroupBox || k == ControlKind::Panel || k == ControlKind::Image ||
-         k == ControlKind::TrackBar;
+         k == ControlKind::TrackBar || k == ControlKind::Animation;
 }
+bool IsDrawn(const ControlRecord& r) {
+  return r.kind == ControlKind::Image || r.kind == ControlKind::Bevel || r.kind == ControlKind::Shape ||
+         (r.kind == ControlKind::Button && (r.options & control_option::kFlat));
+}
+
+constexpr UINT kCompositionChanged = 0x031E;  // WM_DWMCOMPOSITIONCHANGED
 
 // Tree hit-test flags as the host's parts.
 TreeHit HitOf(UINT flags) {
@@ -39,29 +49,6 @@ void WatchNodeCheck(ControlRecord& r, HWND tree, HWND window, HTREEITEM node) {
   r.checkNode = node;
   r.checkBefore = NodeStateImage(tree, node);
   PostMessageA(window, kNodeCheckMessage, reinterpret_cast<WPARAM>(tree), 0);
-}
-
-void DrawPicture(const ControlRecord& r, const DRAWITEMSTRUCT& item, COLORREF background) {
-  HDC dc = item.hDC;
-  RECT area = item.rcItem;
-  HBRUSH brush = CreateSolidBrush(background);
-  FillRect(dc, &area, brush);
-  DeleteObject(brush);
-  if (!r.picture) return;
-  int width = area.right - area.left, height = area.bottom - area.top;
-  RECT to{0, 0, r.pictureWidth, r.pictureHeight};
-  if (r.options & control_option::kStretch) {
-    to = {0, 0, width, height};
-  } else if (r.options & control_option::kCenterImage) {
-    OffsetRect(&to, (width - r.pictureWidth) / 2, (height - r.pictureHeight) / 2);
-  }
-  HDC source = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(source, r.picture);
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc, to.left, to.top, to.right - to.left, to.bottom - to.top, source, 0, 0, r.pictureWidth,
-             r.pictureHeight, blend);
-  SelectObject(source, old);
-  DeleteDC(source);
 }
 
 }  // namespace
@@ -144,6 +131,7 @@ bool Win32WindowHost::Impl::DialogMessage(HWND window, UINT message, WPARAM wPar
         case ControlKind::Label:
         case ControlKind::Image:
         case ControlKind::Panel:
+        case ControlKind::Shape:
           if (code == BN_CLICKED) ClickOf(from);  // STN_CLICKED has the same number
           break;
         case ControlKind::Edit:
@@ -173,6 +161,18 @@ bool Win32WindowHost::Impl::DialogMessage(HWND window, UINT message, WPARAM wPar
       ControlRecord* r = Control(header->hwndFrom);
       if (!r) return false;
       HWND from = header->hwndFrom;
+      if (r->kind == ControlKind::UpDown) {
+        // The position before the arrows move it, as the up-down read it from its buddy.
+        if (header->code == UDN_DELTAPOS) r->lastPosition = reinterpret_cast<NMUPDOWN*>(lParam)->iPos;
+        return false;
+      }
+      if (r->kind == ControlKind::Tabs) {
+        if (header->code != TCN_SELCHANGE) return false;
+        WindowEvent e = EventFor(WindowEventKind::Select, from);
+        e.item = int(SendMessageA(from, TCM_GETCURSEL, 0, 0));
+        Emit(e);
+        return true;
+      }
       if (r->kind == ControlKind::TreeView) {
         if (header->code == TVN_SELCHANGEDA || header->code == TVN_SELCHANGEDW) {
           WindowEvent e = EventFor(WindowEventKind::Select, from);
@@ -246,6 +246,18 @@ bool Win32WindowHost::Impl::DialogMessage(HWND window, UINT message, WPARAM wPar
     case WM_VSCROLL: {
       HWND from = reinterpret_cast<HWND>(lParam);
       ControlRecord* r = Control(from);
+      if (r && r->kind == ControlKind::UpDown) {
+        // Sent once the arrows moved the position (and the buddy shows it), also when it
+        // stayed at an end.
+        if (LOWORD(wParam) != SB_THUMBPOSITION) return true;
+        int position = int(SendMessageA(from, UDM_GETPOS32, 0, 0));
+        if (position == r->lastPosition) return true;
+        r->lastPosition = position;
+        WindowEvent e = EventFor(WindowEventKind::Change, from);
+        e.item = position;
+        Emit(e);
+        return true;
+      }
       if (!r || r->kind != ControlKind::TrackBar) return false;
       int position = int(SendMessageA(from, TBM_GETPOS, 0, 0));
       if (position != r->lastPosition) {
@@ -257,6 +269,23 @@ bool Win32WindowHost::Impl::DialogMessage(HWND window, UINT message, WPARAM wPar
     case WM_CTLCOLORDLG:
       result = reinterpret_cast<LRESULT>(BrushOf(BackgroundOf(window)));
       return true;
+    case WM_ERASEBKGND:
+      PaintClient(window, reinterpret_cast<HDC>(wParam));
+      result = 1;
+      return true;
+    case WM_NCHITTEST:
+      if (!GlassHit(window, lParam)) return false;
+      result = HTCAPTION;  // pressing there drags the window
+      return true;
+    case WM_ACTIVATE: {
+      WindowEvent e = EventFor(WindowEventKind::Activated, window);
+      e.item = LOWORD(wParam) != WA_INACTIVE ? 1 : 0;
+      Emit(e);
+      return false;  // the dialog manager keeps the focus as it was
+    }
+    case kCompositionChanged:
+      ApplyGlass(window);
+      return false;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -287,8 +316,8 @@ bool Win32WindowHost::Impl::DialogMessage(HWND window, UINT message, WPARAM wPar
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
       ControlRecord* r = Control(item->hwndItem);
-      if (!r || r->kind != ControlKind::Image) return false;
-      DrawPicture(*r, *item, BackgroundOf(item->hwndItem));
+      if (!r || !IsDrawn(*r)) return false;
+      DrawControl(item->hwndItem, *item);
       result = TRUE;
       return true;
     }
@@ -315,6 +344,8 @@ LRESULT Win32WindowHost::Impl::ControlMessage(HWND control, UINT message, WPARAM
     case WM_KEYDOWN:
     case WM_VSCROLL:
     case WM_MOUSEWHEEL: {
+      // A vertical track bar or an up-down in a container reports through it too.
+      if (message == WM_VSCROLL && lParam && IsContainer(r.kind)) return SendMessageA(r.top, message, wParam, lParam);
       LRESULT result = CallWindowProcA(original, control, message, wParam, lParam);
       ControlRecord* still = Control(control);
       if (still && (still->kind == ControlKind::Memo || still->kind == ControlKind::RichText))
@@ -332,10 +363,24 @@ LRESULT Win32WindowHost::Impl::ControlMessage(HWND control, UINT message, WPARAM
       // What the controls inside a group box or panel tell their parent is the window's.
       if (IsContainer(r.kind)) return SendMessageA(r.top, message, wParam, lParam);
       break;
+    case WM_MOUSEMOVE:
+      if (r.kind == ControlKind::Button && (r.options & control_option::kFlat) && !r.hot) {
+        r.hot = true;
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, control, 0};
+        TrackMouseEvent(&track);
+        InvalidateRect(control, nullptr, FALSE);
+      }
+      break;
+    case WM_MOUSELEAVE:
+      if (r.hot) {
+        r.hot = false;
+        InvalidateRect(control, nullptr, FALSE);
+      }
+      break;
     case WM_ERASEBKGND:
       // Themed buttons inside a container paint their parent's background first; a group
-      // box fills none of its own.
-      if (IsContainer(r.kind)) {
+      // box fills none of its own. A tab strip paints its own.
+      if (r.kind == ControlKind::GroupBox || r.kind == ControlKind::Panel) {
         RECT area;
         GetClientRect(control, &area);
         FillRect(reinterpret_cast<HDC>(wParam), &area, BrushOf(BackgroundOf(control)));
@@ -360,15 +405,81 @@ bool Win32WindowHost::Impl::IsDialogKey(const MSG& message, HWND& button) {
   HWND top = GetAncestor(message.hwnd, GA_ROOT);
   if (message.wParam == VK_RETURN && r && r->kind == ControlKind::Button) {
     button = control;
+  } else if (message.wParam == VK_RETURN) {
+    button = DefaultButtonOf(top);
   } else {
-    uint32_t wanted = message.wParam == VK_RETURN ? control_option::kDefaultButton : control_option::kCancelButton;
     for (auto& [h, cr] : controls)
-      if (cr.top == top && (cr.options & wanted)) button = h;
+      if (cr.top == top && (cr.options & control_option::kCancelButton)) button = h;
   }
   return true;
 }
 
+namespace {
+
+// Ctrl+Tab turns the pages of the tab strip that holds the focus, else of the window's
+// first one that can be used.
+HWND TabStripFor(Win32WindowHost::Impl& impl, HWND top) {
+  HWND strip = nullptr;
+  for (HWND h = GetFocus(); h && h != top; h = GetParent(h))
+    if (ControlRecord* r = impl.Control(h); r && r->kind == ControlKind::Tabs) strip = h;
+  if (strip) return strip;
+  for (auto& [h, r] : impl.controls)
+    if (r.top == top && r.kind == ControlKind::Tabs && IsWindowVisible(h) && IsWindowEnabled(h)) return h;
+  return nullptr;
+}
+
+}  // namespace
+
+void Win32WindowHost::Impl::TabStops(HWND parent, std::vector<HWND>& out) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    ControlRecord* r = Control(c);
+    LONG_PTR style = GetWindowLongPtrA(c, GWL_STYLE);
+    if (!r || !(style & WS_VISIBLE) || (style & WS_DISABLED)) continue;
+    if (style & WS_TABSTOP) out.push_back(c);
+    // A tab strip is a stop itself and holds the controls of its pages.
+    if (IsContainer(r->kind)) TabStops(c, out);
+  }
+}
+
+HWND Win32WindowHost::Impl::NextTabStop(HWND top, HWND from, bool backward) {
+  std::vector<HWND> stops;
+  TabStops(top, stops);
+  if (stops.empty()) return nullptr;
+  auto at = std::find(stops.begin(), stops.end(), from);
+  if (at == stops.end()) return backward ? stops.back() : stops.front();
+  size_t i = size_t(at - stops.begin()), n = stops.size();
+  return stops[backward ? (i + n - 1) % n : (i + 1) % n];
+}
+
 bool Win32WindowHost::Impl::PreTranslate(HWND top, MSG& message) {
+  // Tab and Shift+Tab walk the controls in the order of creation, into group boxes,
+  // panels and tab strips, whose strip the dialog manager would skip.
+  const bool control = GetKeyState(VK_CONTROL) & 0x8000;
+  if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && !control) {
+    // Unless the focused control takes Tab itself (a memo the user may write in).
+    HWND focus = GetFocus(), from = nullptr;
+    ControlOf(focus, &from);
+    LRESULT code = focus ? SendMessageA(focus, WM_GETDLGCODE, VK_TAB, reinterpret_cast<LPARAM>(&message)) : 0;
+    HWND next = (code & (DLGC_WANTTAB | DLGC_WANTMESSAGE)) ? nullptr : NextTabStop(top, from, GetKeyState(VK_SHIFT) & 0x8000);
+    if (next) {
+      SendMessageA(top, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+      return true;
+    }
+  }
+  if (message.message == WM_KEYDOWN && message.wParam == VK_TAB && control) {
+    if (HWND strip = TabStripFor(*this, top)) {
+      int count = int(SendMessageA(strip, TCM_GETITEMCOUNT, 0, 0));
+      if (count > 0) {
+        int step = (GetKeyState(VK_SHIFT) & 0x8000) ? count - 1 : 1;
+        int at = int(SendMessageA(strip, TCM_GETCURSEL, 0, 0));
+        SendMessageA(strip, TCM_SETCURSEL, WPARAM((std::max(at, 0) + step) % count), 0);
+        WindowEvent e = EventFor(WindowEventKind::Select, strip);
+        e.item = int(SendMessageA(strip, TCM_GETCURSEL, 0, 0));
+        Emit(e);
+      }
+      return true;
+    }
+  }
   HWND button = nullptr;
   if ((message.message == WM_KEYDOWN || message.message == WM_KEYUP) && IsDialogKey(message, button)) {
     // Enter presses the focused or the default button, Escape the cancel button, when
@@ -382,6 +493,7 @@ bool Win32WindowHost::Impl::PreTranslate(HWND top, MSG& message) {
 namespace {
 
 thread_local HHOOK keyboardHook = nullptr;
+thread_local HHOOK focusHook = nullptr;
 thread_local int keyboardHookUsers = 0;
 
 // Keys go through the dialog manager of the host's windows before any loop sees them.
@@ -396,17 +508,35 @@ LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(keyboardHook, code, wParam, lParam);
 }
 
+// Every change of the focus, by key, mouse or call: the default look follows it.
+LRESULT CALLBACK FocusHook(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_SETFOCUS && wParam) {
+    HWND gaining = reinterpret_cast<HWND>(wParam);
+    HWND top = GetAncestor(gaining, GA_ROOT);
+    Win32WindowHost::Impl* impl = top ? HostOf(top) : nullptr;
+    if (impl && impl->Window(top)) {
+      HWND control = nullptr;
+      impl->ControlOf(gaining, &control);
+      impl->ShowDefaultFor(top, control);
+    }
+  }
+  return CallNextHookEx(focusHook, code, wParam, lParam);
+}
+
 }  // namespace
 
 void HookKeyboard() {
-  if (keyboardHookUsers++ == 0)
+  if (keyboardHookUsers++ == 0) {
     keyboardHook = SetWindowsHookExA(WH_GETMESSAGE, GetMessageHook, nullptr, GetCurrentThreadId());
+    focusHook = SetWindowsHookExA(WH_CBT, FocusHook, nullptr, GetCurrentThreadId());
+  }
 }
 
 void UnhookKeyboard() {
-  if (--keyboardHookUsers == 0 && keyboardHook) {
-    UnhookWindowsHookEx(keyboardHook);
-    keyboardHook = nullptr;
+  if (--keyboardHookUsers == 0) {
+    if (keyboardHook) UnhookWindowsHookEx(keyboardHook);
+    if (focusHook) UnhookWindowsHookEx(focusHook);
+    keyboardHook = focusHook = nullptr;
   }
 }
 

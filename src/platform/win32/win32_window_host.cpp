@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "platform/win32/win32_pictures.h"
+#include "platform/win32/win32_proc_address.h"
+#include "platform/win32/win32_system_library.h"
 
 namespace qv::platform::win32 {
 namespace {
@@ -26,7 +28,8 @@ void PrepareClasses() {
   if (done) return;
   done = true;
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS |
-                                                     ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
+                                                     ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES |
+                                                     ICC_TAB_CLASSES | ICC_UPDOWN_CLASS | ICC_ANIMATE_CLASS};
   InitCommonControlsEx(&controls);
   // Windows of the dialog manager: DefDlgProc with the room it keeps its state in.
   WNDCLASSEXA dialog{};
@@ -75,6 +78,8 @@ ClassAndStyle StyleOf(const ControlSpec& spec) {
       return {spec.kind == ControlKind::Memo ? "EDIT" : "RichEdit20A", s, client};
     }
     case ControlKind::Button:
+      // A flat (speed) button is drawn by the host and, like a speed button, takes no focus.
+      if (o & opt::kFlat) return {"BUTTON", BS_OWNERDRAW, 0};
       return {"BUTTON", WS_TABSTOP | DWORD((o & opt::kDefaultButton) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON), 0};
     case ControlKind::CheckBox:
       return {"BUTTON", WS_TABSTOP | BS_AUTOCHECKBOX | ((o & opt::kWordWrap) ? BS_MULTILINE : 0u), 0};
@@ -111,6 +116,16 @@ ClassAndStyle StyleOf(const ControlSpec& spec) {
       return {"STATIC", SS_OWNERDRAW | SS_NOTIFY, (o & opt::kBorder) ? DWORD(WS_EX_STATICEDGE) : 0u};
     case ControlKind::TreeView:
       return {WC_TREEVIEWA, WS_TABSTOP | TVS_HASLINES | TVS_LINESATROOT | TVS_HASBUTTONS | TVS_SHOWSELALWAYS, client};
+    case ControlKind::Tabs: return {WC_TABCONTROLA, WS_TABSTOP | WS_CLIPCHILDREN | TCS_TABS, WS_EX_CONTROLPARENT};
+    case ControlKind::UpDown:
+      return {UPDOWN_CLASSA,
+              DWORD(UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_HOTTRACK |
+                    ((o & opt::kVertical) ? 0u : DWORD(UDS_HORZ)) | ((o & opt::kWrap) ? DWORD(UDS_WRAP) : 0u)),
+              0};
+    case ControlKind::Animation:
+      return {ANIMATE_CLASSA, DWORD(ACS_TRANSPARENT | ((o & opt::kCenterImage) ? ACS_CENTER : 0)), 0};
+    case ControlKind::Bevel: return {"STATIC", SS_OWNERDRAW, 0};
+    case ControlKind::Shape: return {"STATIC", SS_OWNERDRAW | SS_NOTIFY, 0};
   }
   return {"STATIC", 0, 0};
 }
@@ -209,6 +224,7 @@ Win32WindowHost::Impl::~Impl() {
     DestroyWindow(trayWindow);
   }
   if (trayIcon) DestroyIcon(trayIcon);
+  if (hiddenOwner) DestroyWindow(hiddenOwner);
   if (taskbar) taskbar->Release();
   if (comInitialized) CoUninitialize();
   for (const auto& [key, font] : fonts) DeleteObject(font);
@@ -270,13 +286,38 @@ HBRUSH Win32WindowHost::Impl::BrushOf(COLORREF colour) {
   return brushes[colour] = CreateSolidBrush(colour);
 }
 
+namespace {
+
+using IsAppThemedFn = BOOL(WINAPI*)();
+
+// The body of a tab strip: white-ish under a visual style, the button face without.
+COLORREF TabBodyColour() {
+  static HMODULE uxtheme = LoadSystemLibrary("uxtheme.dll");
+  auto themed = ProcAddress<IsAppThemedFn>(uxtheme, "IsAppThemed");
+  return GetSysColor(themed && themed() ? COLOR_WINDOW : COLOR_BTNFACE);
+}
+
+}  // namespace
+
 COLORREF Win32WindowHost::Impl::BackgroundOf(HWND h) {
+  const HWND start = h;
   for (; h; h = GetParent(h)) {
     if (ControlRecord* r = Control(h)) {
       if (r->background != kDefaultColour) return ColourRef(r->background, 0);
+      if (r->kind == ControlKind::Tabs && h != start) return TabBodyColour();
       continue;
     }
-    if (WindowRecord* w = Window(h)) return ColourRef(w->spec.background, GetSysColor(COLOR_BTNFACE));
+    if (WindowRecord* w = Window(h)) {
+      // A control on a fill of the window, or on its glass, shows that behind it.
+      RECT area;
+      COLORREF fill;
+      if (start != h && (!w->fills.empty() || w->glassShown) && GetWindowRect(start, &area)) {
+        POINT middle{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+        ScreenToClient(h, &middle);
+        if (FillColourAt(h, middle, fill)) return fill;
+      }
+      return ColourRef(w->spec.background, GetSysColor(COLOR_BTNFACE));
+    }
     break;
   }
   return GetSysColor(COLOR_BTNFACE);
@@ -294,6 +335,7 @@ void Win32WindowHost::Impl::ForgetControl(HWND h) {
   if (it == controls.end()) return;
   ControlRecord& r = it->second;
   if (r.picture) DeleteObject(r.picture);
+  if (r.buttonImages) ImageList_Destroy(r.buttonImages);
   // A tree or list view does not destroy the image lists it was given.
   if (r.images) ImageList_Destroy(r.images);
   if (r.stateImages) ImageList_Destroy(r.stateImages);
@@ -334,9 +376,17 @@ WindowHandle Win32WindowHost::CreateTopWindow(const WindowSpec& spec) {
   RECT outer{0, 0, spec.clientWidth, spec.clientHeight};
   AdjustWindowRectEx(&outer, s.style, FALSE, s.exStyle);
   Quiet quiet(*impl_);
+  // An unowned window has a taskbar button whatever its style says: one that wants none
+  // gets an owner that is never shown.
+  HWND owner = AsHwnd(spec.owner);
+  if (!owner && !spec.taskbarButton) {
+    if (!impl_->hiddenOwner)
+      impl_->hiddenOwner = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, Instance(), nullptr);
+    owner = impl_->hiddenOwner;
+  }
   HWND window = CreateWindowExA(s.exStyle, kDialogClass, spec.caption.c_str(), s.style, spec.left, spec.top,
-                                outer.right - outer.left, outer.bottom - outer.top, AsHwnd(spec.owner), nullptr,
-                                Instance(), nullptr);
+                                outer.right - outer.left, outer.bottom - outer.top, owner, nullptr, Instance(),
+                                nullptr);
   if (!window) return 0;
   SetPropA(window, kHostProperty, impl_.get());
   WindowRecord& w = impl_->windows[window];
@@ -424,8 +474,10 @@ WindowHandle Win32WindowHost::CreateControl(WindowHandle parent, const ControlSp
       break;
     case ControlKind::ProgressBar: SendMessageA(control, PBM_SETRANGE32, 0, 100); break;
     case ControlKind::TrackBar: SendMessageA(control, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10)); break;
+    case ControlKind::UpDown: SendMessageA(control, UDM_SETRANGE32, 0, 100); break;
     default: break;
   }
+  impl_->KeepDrawnBeneath(control);
   return AsHandle(control);
 }
 
@@ -459,9 +511,20 @@ void Win32WindowHost::Show(WindowHandle window, bool modal) {
       w->disabled.push_back(other);
     }
   }
+  // The activation that showing brings is the engine's doing.
+  Quiet quiet(*impl_);
   ShowWindow(h, SW_SHOW);
   SetForegroundWindow(h);
-  UpdateWindow(h);
+  // Shown the first time, the focus goes to its first control that takes it; later the
+  // dialog manager gives the focus back to the control that had it.
+  HWND focus = GetFocus();
+  if (!w->shownOnce || !focus || GetAncestor(focus, GA_ROOT) != h) {
+    if (HWND first = impl_->NextTabStop(h, nullptr, false)) SetFocus(first);
+  }
+  w->shownOnce = true;
+  impl_->ShowDefaultFor(h, GetFocus());
+  // Painted at once with its controls: a splash is shown before work that pumps nothing.
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
 void Win32WindowHost::EndModal(WindowHandle window) {
@@ -488,7 +551,7 @@ void Win32WindowHost::Minimize(WindowHandle window) {
 void Win32WindowHost::Restore(WindowHandle window) {
   HWND h = AsHwnd(window);
   if (!impl_->Window(h)) return;
-  Quiet quiet(*impl_);
+  Quiet quiet(*impl_);  // the activation too
   ShowWindow(h, IsIconic(h) ? SW_RESTORE : SW_SHOW);
   SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(h);
@@ -497,6 +560,7 @@ void Win32WindowHost::Restore(WindowHandle window) {
 void Win32WindowHost::BringToFront(WindowHandle window) {
   HWND h = AsHwnd(window);
   if (!impl_->Window(h)) return;
+  Quiet quiet(*impl_);
   BringWindowToTop(h);
   SetForegroundWindow(h);
 }
@@ -593,7 +657,8 @@ std::string Win32WindowHost::Text(WindowHandle handle) {
     }
     case ControlKind::ListBox:
     case ControlKind::CheckListBox:
-    case ControlKind::ListView: {
+    case ControlKind::ListView:
+    case ControlKind::Tabs: {
       std::vector<int> selected = Selection(handle);
       return selected.empty() ? std::string() : Items(handle)[size_t(selected[0])];
     }
@@ -767,6 +832,12 @@ void Win32WindowHost::SetRange(WindowHandle control, int min, int max) {
     SendMessageA(AsHwnd(control), TBM_SETRANGEMIN, FALSE, min);
     SendMessageA(AsHwnd(control), TBM_SETRANGEMAX, TRUE, max);
     r->lastPosition = int(SendMessageA(AsHwnd(control), TBM_GETPOS, 0, 0));
+  } else if (r->kind == ControlKind::UpDown) {
+    // The up-down keeps a position outside a new range; it is brought inside, as bars do.
+    int position = int(SendMessageA(AsHwnd(control), UDM_GETPOS32, 0, 0));
+    SendMessageA(AsHwnd(control), UDM_SETRANGE32, WPARAM(min), LPARAM(max));
+    SendMessageA(AsHwnd(control), UDM_SETPOS32, 0, std::clamp(position, min, max));
+    r->lastPosition = std::clamp(position, min, max);
   }
 }
 
@@ -779,6 +850,9 @@ void Win32WindowHost::SetPosition(WindowHandle control, int position) {
   } else if (r->kind == ControlKind::TrackBar) {
     SendMessageA(AsHwnd(control), TBM_SETPOS, TRUE, position);
     r->lastPosition = int(SendMessageA(AsHwnd(control), TBM_GETPOS, 0, 0));
+  } else if (r->kind == ControlKind::UpDown) {
+    SendMessageA(AsHwnd(control), UDM_SETPOS32, 0, position);  // also writes the buddy
+    r->lastPosition = int(SendMessageA(AsHwnd(control), UDM_GETPOS32, 0, 0));
   }
 }
 
@@ -787,6 +861,8 @@ int Win32WindowHost::Position(WindowHandle control) {
   if (!r) return 0;
   if (r->kind == ControlKind::ProgressBar) return int(SendMessageA(AsHwnd(control), PBM_GETPOS, 0, 0));
   if (r->kind == ControlKind::TrackBar) return int(SendMessageA(AsHwnd(control), TBM_GETPOS, 0, 0));
+  // Read again from the buddy, which the user may have typed into.
+  if (r->kind == ControlKind::UpDown) return int(SendMessageA(AsHwnd(control), UDM_GETPOS32, 0, 0));
   return 0;
 }
 
@@ -800,13 +876,119 @@ void Win32WindowHost::SetMarquee(WindowHandle control, bool on) {
 }
 
 void Win32WindowHost::SetPicture(WindowHandle control, const Picture& picture) {
-  ControlRecord* r = impl_->Control(AsHwnd(control));
-  if (!r || r->kind != ControlKind::Image) return;
+  HWND h = AsHwnd(control);
+  ControlRecord* r = impl_->Control(h);
+  if (!r || (r->kind != ControlKind::Image && r->kind != ControlKind::Button)) return;
   if (r->picture) DeleteObject(r->picture);
   r->picture = BitmapOf(picture, true);
   r->pictureWidth = picture.width;
   r->pictureHeight = picture.height;
-  InvalidateRect(AsHwnd(control), nullptr, TRUE);
+  if (r->kind == ControlKind::Button && !(r->options & opt::kFlat)) {
+    // The button of common controls 6 draws its image list's picture beside its caption.
+    HIMAGELIST images = ImageListOf({picture}, false);
+    BUTTON_IMAGELIST list{};
+    list.himl = images;
+    list.margin = {2, 0, 2, 0};
+    list.uAlign = (r->options & opt::kGlyphRight)    ? BUTTON_IMAGELIST_ALIGN_RIGHT
+                  : (r->options & opt::kGlyphTop)    ? BUTTON_IMAGELIST_ALIGN_TOP
+                  : (r->options & opt::kGlyphBottom) ? BUTTON_IMAGELIST_ALIGN_BOTTOM
+                                                     : BUTTON_IMAGELIST_ALIGN_LEFT;
+    SendMessageA(h, BCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(&list));
+    if (r->buttonImages) ImageList_Destroy(r->buttonImages);
+    r->buttonImages = images;
+  }
+  InvalidateRect(h, nullptr, TRUE);
+}
+
+void Win32WindowHost::SetBuddy(WindowHandle upDown, WindowHandle edit) {
+  ControlRecord* r = impl_->Control(AsHwnd(upDown));
+  if (!r || r->kind != ControlKind::UpDown) return;
+  Quiet quiet(*impl_);
+  HWND buddy = impl_->Control(AsHwnd(edit)) ? AsHwnd(edit) : nullptr;
+  // The up-down moves to the edit's right and takes its room; the position shows in it.
+  SendMessageA(AsHwnd(upDown), UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
+  if (!buddy) return;
+  r->lastPosition = int(SendMessageA(AsHwnd(upDown), UDM_GETPOS32, 0, 0));
+  SendMessageA(AsHwnd(upDown), UDM_SETPOS32, 0, r->lastPosition);
+}
+
+namespace {
+
+// The shell's animations by their resource numbers.
+int ResourceOf(CommonAnimation a) {
+  switch (a) {
+    case CommonAnimation::FindFolder: return 150;
+    case CommonAnimation::FindFile: return 151;
+    case CommonAnimation::FindComputer: return 152;
+    case CommonAnimation::CopyFiles: return 160;
+    case CommonAnimation::CopyOneFile: return 161;
+    case CommonAnimation::RecycleFile: return 162;
+    case CommonAnimation::EmptyRecycle: return 163;
+    case CommonAnimation::DeleteOneFile: return 164;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool Win32WindowHost::OpenAnimation(WindowHandle control, CommonAnimation animation) {
+  ControlRecord* r = impl_->Control(AsHwnd(control));
+  if (!r || r->kind != ControlKind::Animation) return false;
+  static HMODULE shell = LoadSystemLibrary("shell32.dll");
+  if (!shell) return false;
+  return SendMessageA(AsHwnd(control), ACM_OPENA, reinterpret_cast<WPARAM>(shell),
+                      reinterpret_cast<LPARAM>(MAKEINTRESOURCEA(ResourceOf(animation)))) != 0;
+}
+
+bool Win32WindowHost::OpenAnimationFile(WindowHandle control, const std::string& path) {
+  ControlRecord* r = impl_->Control(AsHwnd(control));
+  if (!r || r->kind != ControlKind::Animation) return false;
+  return SendMessageA(AsHwnd(control), ACM_OPENA, 0, reinterpret_cast<LPARAM>(path.c_str())) != 0;
+}
+
+bool Win32WindowHost::PlayAnimation(WindowHandle control, bool playing) {
+  ControlRecord* r = impl_->Control(AsHwnd(control));
+  if (!r || r->kind != ControlKind::Animation) return false;
+  if (!playing) return SendMessageA(AsHwnd(control), ACM_STOP, 0, 0) != 0;
+  return SendMessageA(AsHwnd(control), ACM_PLAY, WPARAM(-1), MAKELPARAM(0, 0xFFFF)) != 0;  // from the first frame to the last, for ever
+}
+
+void Win32WindowHost::Impl::KeepDrawnBeneath(HWND control) {
+  // A new window goes below its siblings: a bevel or shape goes to the very bottom, any
+  // other control right above the bevels and shapes, so that it stays last in the tab
+  // order, which is the order of the windows.
+  ControlRecord* r = Control(control);
+  const bool drawn = r->kind == ControlKind::Bevel || r->kind == ControlKind::Shape;
+  const UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  if (drawn) {
+    SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, flags);
+    return;
+  }
+  HWND first = nullptr;  // the topmost bevel or shape among the siblings
+  for (HWND s = GetWindow(GetParent(control), GW_CHILD); s && !first; s = GetWindow(s, GW_HWNDNEXT))
+    if (ControlRecord* sr = Control(s); sr && (sr->kind == ControlKind::Bevel || sr->kind == ControlKind::Shape))
+      first = s;
+  if (!first) return;
+  HWND above = GetWindow(first, GW_HWNDPREV);
+  if (above != control) SetWindowPos(control, above ? above : HWND_TOP, 0, 0, 0, 0, flags);
+}
+
+HWND Win32WindowHost::Impl::DefaultButtonOf(HWND top) {
+  for (auto& [h, r] : controls)
+    if (r.top == top && r.kind == ControlKind::Button && (r.options & control_option::kDefaultButton)) return h;
+  return nullptr;
+}
+
+void Win32WindowHost::Impl::ShowDefaultFor(HWND top, HWND focus) {
+  ControlRecord* f = Control(focus);
+  bool button = f && f->top == top && f->kind == ControlKind::Button && !(f->options & control_option::kFlat);
+  HWND wanted = button ? focus : DefaultButtonOf(top);
+  for (auto& [h, r] : controls) {
+    if (r.top != top || r.kind != ControlKind::Button || (r.options & control_option::kFlat)) continue;
+    LONG_PTR style = GetWindowLongPtrA(h, GWL_STYLE);
+    DWORD type = DWORD(style & BS_TYPEMASK), want = h == wanted ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+    if (type != want) SendMessageA(h, BM_SETSTYLE, WPARAM((style & 0xFFF0) | want), TRUE);
+  }
 }
 
 uint32_t Win32WindowHost::ModifierKeys() {

@@ -79,7 +79,19 @@ class Win32WindowHost final : public WindowHost {
   void SetPosition(WindowHandle control, int position) override;
   int Position(WindowHandle control) override;
   void SetMarquee(WindowHandle control, bool on) override;
+  // A button's picture goes to its image list (common controls 6); a flat one draws it.
   void SetPicture(WindowHandle control, const Picture& picture) override;
+  Rect TabPageArea(WindowHandle control) override;
+  void SetBuddy(WindowHandle upDown, WindowHandle edit) override;
+  // The common animations are the AVI resources of shell32.dll.
+  bool OpenAnimation(WindowHandle control, CommonAnimation animation) override;
+  bool OpenAnimationFile(WindowHandle control, const std::string& path) override;
+  bool PlayAnimation(WindowHandle control, bool playing) override;
+  void SetBevel(WindowHandle control, const BevelSpec& bevel) override;
+  void SetShape(WindowHandle control, const ShapeSpec& shape) override;
+  bool SetGlassFrame(WindowHandle window, const GlassFrame& glass) override;
+  bool SetCaptionHidden(WindowHandle window, bool hidden) override;
+  void SetClientFills(WindowHandle window, const std::vector<ClientFill>& fills) override;
 
   void SetTreeImages(WindowHandle control, const std::vector<Picture>& images,
                      const std::vector<Picture>& stateImages) override;

@@ -11,12 +11,14 @@
 #include <functional>
 
 #include "common/text.h"
+#include "platform/win32/win32_test_pictures.h"
 #include "platform/win32/win32_user_interface.h"
 
 namespace qv::platform::win32 {
 namespace {
 
 namespace opt = control_option;
+using testing::Disc;
 
 HWND H(WindowHandle h) { return reinterpret_cast<HWND>(h); }
 
@@ -32,16 +34,6 @@ std::string ClassOf(WindowHandle h) {
   char name[64] = "";
   GetClassNameA(H(h), name, sizeof name);
   return name;
-}
-
-// A round icon-like picture: a disc of `colour` on transparency.
-Picture Disc(int size, uint32_t colour) {
-  Picture p{size, size, std::vector<uint32_t>(size_t(size) * size_t(size), 0)};
-  double r = size / 2.0;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x)
-      if (std::hypot(x + 0.5 - r, y + 0.5 - r) <= r - 0.5) p.pixels[size_t(y) * size_t(size) + size_t(x)] = colour;
-  return p;
 }
 
 // A wizard page with every kind of control, as the engine would mirror one.

@@ -1,4 +1,4 @@
-// Lists, list views, tree views and popup menus of the real window host.
+// Lists, list views, tab strips, tree views and popup menus of the real window host.
 #include <algorithm>
 #include <cstring>
 
@@ -46,6 +46,16 @@ UINT StateIndexOf(const ControlRecord& r, const TreeNodeSpec& spec) {
 
 int ImageIndexOf(int image) { return image >= 0 ? image : I_IMAGENONE; }
 
+std::string TabText(HWND h, int index) {
+  char text[256] = "";
+  TCITEMA item{};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = int(sizeof text);
+  SendMessageA(h, TCM_GETITEMA, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+  return item.pszText ? std::string(item.pszText) : std::string();
+}
+
 }  // namespace
 
 void Win32WindowHost::SetItems(WindowHandle control, const std::vector<std::string>& items) {
@@ -72,6 +82,16 @@ void Win32WindowHost::SetItems(WindowHandle control, const std::vector<std::stri
       lv.pszText = const_cast<char*>(items[i].c_str());
       SendMessageA(h, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&lv));
     }
+  } else if (r->kind == ControlKind::Tabs) {
+    SendMessageA(h, TCM_DELETEALLITEMS, 0, 0);
+    for (size_t i = 0; i < items.size(); ++i) {
+      TCITEMA tab{};
+      tab.mask = TCIF_TEXT;
+      tab.pszText = const_cast<char*>(items[i].c_str());
+      SendMessageA(h, TCM_INSERTITEMA, WPARAM(i), reinterpret_cast<LPARAM>(&tab));
+    }
+    // A tab strip always shows one of its tabs.
+    if (!items.empty()) SendMessageA(h, TCM_SETCURSEL, 0, 0);
   }
   SendMessageA(h, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(h, nullptr, TRUE);
@@ -95,6 +115,9 @@ std::vector<std::string> Win32WindowHost::Items(WindowHandle control) {
   } else if (IsListView(r->kind)) {
     int count = int(SendMessageA(h, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) items.push_back(ListViewText(h, i, 0));
+  } else if (r->kind == ControlKind::Tabs) {
+    int count = int(SendMessageA(h, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) items.push_back(TabText(h, i));
   }
   return items;
 }
@@ -124,6 +147,8 @@ void Win32WindowHost::SetSelection(WindowHandle control, const std::vector<int>&
     SetListViewState(h, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     for (int i : wanted) SetListViewState(h, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     if (!wanted.empty()) SendMessageA(h, LVM_ENSUREVISIBLE, WPARAM(wanted[0]), FALSE);
+  } else if (r->kind == ControlKind::Tabs) {
+    if (!wanted.empty()) SendMessageA(h, TCM_SETCURSEL, WPARAM(wanted[0]), 0);  // one tab is always shown
   }
 }
 
@@ -144,8 +169,20 @@ std::vector<int> Win32WindowHost::Selection(WindowHandle control) {
     if (LRESULT i = SendMessageA(h, CB_GETCURSEL, 0, 0); i != CB_ERR) selected.push_back(int(i));
   } else if (IsListView(r->kind)) {
     for (int i = -1; (i = int(SendMessageA(h, LVM_GETNEXTITEM, WPARAM(i), LVNI_SELECTED))) >= 0;) selected.push_back(i);
+  } else if (r->kind == ControlKind::Tabs) {
+    if (LRESULT i = SendMessageA(h, TCM_GETCURSEL, 0, 0); i >= 0) selected.push_back(int(i));
   }
   return selected;
+}
+
+Rect Win32WindowHost::TabPageArea(WindowHandle control) {
+  HWND h = AsHwnd(control);
+  ControlRecord* r = impl_->Control(h);
+  if (!r || r->kind != ControlKind::Tabs) return {};
+  RECT area;
+  GetClientRect(h, &area);
+  SendMessageA(h, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  return {area.left, area.top, std::max(0L, area.right - area.left), std::max(0L, area.bottom - area.top)};
 }
 
 void Win32WindowHost::SetItemChecked(WindowHandle control, int index, bool checked) {

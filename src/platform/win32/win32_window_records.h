@@ -40,6 +40,12 @@ struct ControlRecord {
   // before, looked at again once the click is through.
   HTREEITEM checkNode = nullptr;
   UINT checkBefore = 0;
+  // A button's picture as the system's button draws it (common controls 6).
+  HIMAGELIST buttonImages = nullptr;
+  // A flat button draws its frame while the mouse is over it.
+  bool hot = false;
+  BevelSpec bevel;
+  ShapeSpec shape;
 };
 
 struct WindowRecord {
@@ -53,6 +59,10 @@ struct WindowRecord {
   int nextId = 100;  // control ids: never IDOK or IDCANCEL
   HIMAGELIST thumbnailImages = nullptr;
   bool thumbnailAdded = false;
+  bool shownOnce = false;
+  GlassFrame glass;
+  bool glassShown = false;  // the frame reaches into the client area now
+  std::vector<ClientFill> fills;
 };
 
 struct Win32WindowHost::Impl {
@@ -72,6 +82,8 @@ struct Win32WindowHost::Impl {
   bool trayVisible = false;
   HICON trayIcon = nullptr;  // made from a picture; null for the program's icon
   std::string trayTip;
+  // The owner of the windows that want no taskbar button: an unowned window gets one.
+  HWND hiddenOwner = nullptr;
 
   ~Impl();
 
@@ -96,6 +108,13 @@ struct Win32WindowHost::Impl {
   // or window's, else the button face.
   COLORREF BackgroundOf(HWND h);
   void ApplyFont(HWND control);
+  // Bevels and shapes lie beneath their sibling controls, as on a form's own canvas.
+  void KeepDrawnBeneath(HWND control);
+  // The window's default button (kDefaultButton), null for none.
+  HWND DefaultButtonOf(HWND top);
+  // As a dialog of the system does: the focused push button looks like the default one,
+  // else the window's default button does.
+  void ShowDefaultFor(HWND top, HWND focus);
   void ForgetControl(HWND h);
   void ForgetWindow(HWND h);
 
@@ -107,6 +126,20 @@ struct Win32WindowHost::Impl {
   // control takes the key itself (a memo's new line, an open drop-down list).
   bool IsDialogKey(const MSG& message, HWND& button);
   void ClickOf(HWND control);
+  // The controls Tab stops at, in order; the one after (or before) `from`, null for none.
+  void TabStops(HWND parent, std::vector<HWND>& out);
+  HWND NextTabStop(HWND top, HWND from, bool backward);
+
+  // Glass and the client area, in win32_window_glass.cpp.
+  void ApplyGlass(HWND window);
+  void PaintClient(HWND window, HDC dc);
+  // The colour the window's glass or fills give a point of its client area; false for
+  // none.
+  bool FillColourAt(HWND window, POINT at, COLORREF& colour);
+  bool GlassHit(HWND window, LPARAM screenPoint);
+
+  // Drawn controls, in win32_window_graphics.cpp.
+  void DrawControl(HWND control, const DRAWITEMSTRUCT& item);
 
   // The taskbar list, made once; null on systems without one.
   ITaskbarList3* TaskbarList();
@@ -142,7 +175,7 @@ inline Win32WindowHost::Impl* HostOf(HWND h) {
 INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK TrayProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The keyboard hook of the calling thread, shared by its hosts.
+// The keyboard and focus hooks of the calling thread, shared by its hosts.
 void HookKeyboard();
 void UnhookKeyboard();
 
