@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -233,6 +235,19 @@ std::vector<std::string> FindWindows(const std::string& title, bool onScreenOnly
   return ids;
 }
 
+namespace {
+
+// Keys go where wine has put the focus, not to the window xdotool names: a window that is
+// on the screen but not yet activated would lose them. Wine draws the frames itself here,
+// so the caption's colour tells: blue when active, grey when not.
+bool LooksActive(const std::string& window) {
+  Screenshot shot = CaptureWindow(window);
+  const int captionRows = std::min(shot.height, 20);
+  return !shot.rgb.empty() && shot.BluePixels(0, captionRows) >= shot.width * captionRows / 4;
+}
+
+}  // namespace
+
 std::string WaitUntilAlone(const std::string& title, const std::string& family, int seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < deadline) {
@@ -243,8 +258,20 @@ std::string WaitUntilAlone(const std::string& title, const std::string& family, 
   return {};
 }
 
+// Keys go in as from a keyboard (the X test extension) to the window under the pointer,
+// and wine passes them to its focus: so the window must be active first. Keys sent to a
+// window as X events instead confuse wine's key state when the window they were sent to
+// hides: a key stays held and repeats.
+static void PointAt(const std::string& window) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!LooksActive(window) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  RunProcess({"xdotool", "mousemove", "--window", window, "5", "5"}, "", 10);
+}
+
 void TypeText(const std::string& window, const std::string& text) {
-  RunProcess({"xdotool", "type", "--window", window, "--delay", "20", text}, "", 30);
+  PointAt(window);
+  RunProcess({"xdotool", "type", "--delay", "30", text}, "", 30);
 }
 
 std::string WaitForWindow(const std::string& title, int seconds) {
@@ -258,8 +285,43 @@ std::string WaitForWindow(const std::string& title, int seconds) {
 }
 
 void PressKey(const std::string& window, const std::string& key) {
-  RunProcess({"xdotool", "windowactivate", "--sync", window}, "", 10);
-  RunProcess({"xdotool", "key", "--window", window, key}, "", 10);
+  PointAt(window);
+  RunProcess({"xdotool", "key", "--delay", "30", key}, "", 10);
+}
+
+Screenshot CaptureWindow(const std::string& window) {
+  Screenshot shot;
+  char pattern[] = "/tmp/qv-shot.XXXXXX";
+  int fd = mkstemp(pattern);
+  if (fd < 0) return shot;
+  close(fd);
+  const std::string file = std::string(pattern) + ".ppm";
+  std::rename(pattern, file.c_str());
+  ProcessResult r = RunProcess({"import", "-silent", "-window", window, "-depth", "8", file}, "", 20);
+  std::string bytes = r.exitCode == 0 ? ReadHostFile(file) : std::string();
+  std::remove(file.c_str());
+  // A binary portable pixmap: "P6", width, height, the largest value (255), one blank,
+  // then the pixels.
+  std::istringstream in(bytes);
+  std::string magic;
+  int largest = 0;
+  if (!(in >> magic >> shot.width >> shot.height >> largest) || magic != "P6" || largest != 255) return {};
+  in.get();
+  const size_t size = size_t(shot.width) * size_t(shot.height) * 3;
+  const size_t at = size_t(in.tellg());
+  if (bytes.size() < at + size) return {};
+  shot.rgb = bytes.substr(at, size);
+  return shot;
+}
+
+int Screenshot::BluePixels(int top, int bottom) const {
+  int count = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+    for (int x = 0; x < width; ++x) {
+      const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + (size_t(y) * width + x) * 3;
+      if (p[2] >= 96 && p[2] >= p[0] + 48 && p[2] >= p[1] + 16) ++count;
+    }
+  return count;
 }
 
 }  // namespace qv::e2e

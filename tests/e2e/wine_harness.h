@@ -95,8 +95,17 @@ bool HaveDisplay();
 // Waits up to `seconds` for such a window.
 std::string WaitForWindow(const std::string& title, int seconds);
 void PressKey(const std::string& window, const std::string& key);
-// Types into the focused control of a window. Characters go without the Shift key, as
-// xdotool sends them to a window: capitals arrive as small letters.
+// Types into the focused control of a window, as from a keyboard.
 void TypeText(const std::string& window, const std::string& text);
+
+// What a window shows now, with its frame, as rows of RGB bytes; empty when it is gone.
+struct Screenshot {
+  int width = 0;
+  int height = 0;
+  std::string rgb;
+  // Pixels in rows [top, bottom) whose colour is plainly blue, as a progress bar's fill.
+  int BluePixels(int top, int bottom) const;
+};
+Screenshot CaptureWindow(const std::string& window);
 
 }  // namespace qv::e2e
