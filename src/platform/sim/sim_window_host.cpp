@@ -1370,6 +1370,24 @@ SimGlass SimWindowHost::GlassOf(WindowHandle window) const {
   return i ? i->glass : SimGlass{};
 }
 
+Colour SimWindowHost::BackgroundOf(WindowHandle handle) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(handle);
+  return i ? i->background : kDefaultColour;
+}
+
+BevelSpec SimWindowHost::BevelOf(WindowHandle control) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(control);
+  return i ? i->bevel : BevelSpec{};
+}
+
+ShapeSpec SimWindowHost::ShapeOf(WindowHandle control) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(control);
+  return i ? i->shape : ShapeSpec{};
+}
+
 WindowHandle SimWindowHost::BuddyOf(WindowHandle upDown) const {
   std::lock_guard lock(state_->mutex);
   const Item* i = state_->Find(upDown);

@@ -193,6 +193,9 @@ class SimWindowHost : public WindowHost {
   SimAnimation AnimationOf(WindowHandle control) const;
   SimGlass GlassOf(WindowHandle window) const;
   WindowHandle BuddyOf(WindowHandle upDown) const;
+  BevelSpec BevelOf(WindowHandle control) const;
+  Colour BackgroundOf(WindowHandle handle) const;
+  ShapeSpec ShapeOf(WindowHandle control) const;
   // The first control of a window, at any depth, whose text is `text` without regard
   // to letter case and to the accelerator "&"; 0 when there is none.
   WindowHandle FindControl(WindowHandle window, const std::string& text) const;
