@@ -138,6 +138,10 @@ int DialogWindow::Scale(int64_t designPixels) const {
   return int(designPixels * screenDpi_ / designDpi_);
 }
 
+int64_t DialogWindow::Unscale(int screenPixels) const {
+  return (int64_t(screenPixels) * designDpi_ + screenDpi_ / 2) / screenDpi_;
+}
+
 platform::FontSpec DialogWindow::FontOf(Component& c) const {
   platform::FontSpec f;
   const bool own = &c == &model_.Form() || !c.Flag("ParentFont");
@@ -237,6 +241,7 @@ void DialogWindow::CreateControls(Component& parent, WindowHandle parentHandle) 
     controls_[c] = {c, handle, *kind};
     byHandle_[handle] = c;
     MirrorAll(*c);
+    AutoSize(*c);
     // Controls inside a panel, group box, page control or sheet are children of its window.
     if (*kind == SK::Panel || *kind == SK::GroupBox || *kind == SK::Tabs)
       CreateControls(*c, handle);
@@ -301,6 +306,9 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
   } else if (Is(p, "Caption") || (Is(p, "Text") && kind != SK::RichText)) {
     host_.SetText(h, c.Text(p));
     if (kind == SK::Edit) PositionsFromBuddy(c);
+    AutoSize(c);
+  } else if (kind == SK::Label && (Is(p, "AutoSize") || Is(p, "WordWrap") || Is(p, "Alignment"))) {
+    AutoSize(c);
   } else if (Is(p, "Lines")) {
     if (kind == SK::RichText)
       host_.SetRichText(h, c.Text("Lines"));
@@ -316,6 +324,7 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
     host_.SetBounds(h, {Scale(c.Integer("Left")), Scale(c.Integer("Top")), Scale(c.Integer("Width")),
                         Scale(c.Integer("Height"))});
     if (kind == SK::Tabs) PlaceSheets(c);
+    AutoSize(c);
   } else if (Is(p, "Checked")) {
     host_.SetChecked(h, c.Flag("Checked"));
   } else if (Is(p, "ReadOnly") && kind != SK::TreeView) {
@@ -380,6 +389,7 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
     if (c.TypeOf("Color") && !c.Flag("ParentColor")) host_.SetBackground(h, ColourOf(c.Text("Color")));
   } else if (text::StartsWithNoCase(p, "Font.") || Is(p, "ParentFont")) {
     host_.SetFont(h, FontOf(c));
+    AutoSize(c);
   }
 }
 
@@ -396,6 +406,33 @@ void DialogWindow::MirrorPicture(Component& c) {
       if (c.TypeOf(p) && picture.Empty()) picture = DecodePictureData(machine_, c.Text(p));
   }
   host_.SetPicture(control->handle, picture);
+}
+
+// The label keeps its left edge, or its right edge or centre as it is aligned; one that
+// wraps its words keeps its width, and its height follows.
+void DialogWindow::AutoSize(Component& label) {
+  const Control* control = Find(label);
+  if (!control || control->kind != SK::Label || !label.Flag("AutoSize")) return;
+  const platform::Rect was = host_.Bounds(control->handle);
+  const bool wrap = label.Flag("WordWrap");
+  const platform::Size needed = host_.MeasureText(control->handle, label.Text("Caption"), wrap ? was.width : 0);
+  platform::Rect now = was;
+  now.height = needed.height;
+  if (!wrap) {
+    now.width = needed.width;
+    const std::string align = label.Text("Alignment");
+    if (Is(align, "taRightJustify")) now.left = was.left + was.width - needed.width;
+    if (Is(align, "taCenter")) now.left = was.left + (was.width - needed.width) / 2;
+  }
+  if (now == was) return;
+  host_.SetBounds(control->handle, now);
+  // The model has the new place in design pixels; the window has it already.
+  const bool wasApplying = applyingUserChange_;
+  applyingUserChange_ = true;
+  if (now.left != was.left) label.SetInteger("Left", Unscale(now.left));
+  if (now.width != was.width) label.SetInteger("Width", Unscale(now.width));
+  if (now.height != was.height) label.SetInteger("Height", Unscale(now.height));
+  applyingUserChange_ = wasApplying;
 }
 
 void DialogWindow::MirrorAnimation(Component& c) {

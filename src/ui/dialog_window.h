@@ -36,8 +36,9 @@ class DialogWindow final : public ModelObserver {
   // The window has been shown: the first time, the form's ActiveControl takes the focus.
   void Shown();
 
-  // Design pixels to screen pixels.
+  // Design pixels to screen pixels, and back.
   int Scale(int64_t designPixels) const;
+  int64_t Unscale(int screenPixels) const;
 
  private:
   struct Control {
@@ -52,6 +53,8 @@ class DialogWindow final : public ModelObserver {
   void MirrorAll(Component& c);
   void MirrorPicture(Component& c);
   void MirrorAnimation(Component& c);
+  // A label that sizes itself takes the room of its caption.
+  void AutoSize(Component& label);
   void SyncRadios(Component& clicked);
   const Control* Find(const Component& c) const;
 

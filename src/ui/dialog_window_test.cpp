@@ -6,6 +6,7 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "support/code_pages.h"
+#include "support/form_data.h"
 #include "ui/field_rules.h"
 
 namespace qv::ui {
@@ -61,39 +62,9 @@ class DialogWindowTest : public ::testing::Test, public platform::WindowEventSin
 
 // ---- form data --------------------------------------------------------------------------
 
-std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 32 == 0) out += "\n      ";
-    out += digits[uint8_t(bytes[i]) >> 4];
-    out += digits[uint8_t(bytes[i]) & 15];
-  }
-  return out;
-}
-
-std::string Le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string Counted(std::string_view stream) { return Le32(uint32_t(stream.size())) + std::string(stream); }
-std::string Named(std::string_view className, std::string_view stream) {
-  return char(className.size()) + std::string(className) + std::string(stream);
-}
-
-// A 24-bit bitmap file of rows given top first, one colour (0xRRGGBB) a pixel.
-std::string Bitmap(const std::vector<std::vector<uint32_t>>& rows) {
-  const uint32_t width = uint32_t(rows[0].size()), height = uint32_t(rows.size());
-  const uint32_t stride = (width * 3 + 3) / 4 * 4;
-  std::string pixels;
-  for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-    std::string line;
-    for (uint32_t c : *row) line += {char(c), char(c >> 8), char(c >> 16)};
-    line.resize(stride, '\0');
-    pixels += line;
-  }
-  std::string info = Le32(40) + Le32(width) + Le32(height) + std::string{1, 0, 24, 0} + Le32(0) +
-                     Le32(uint32_t(pixels.size())) + Le32(2835) + Le32(2835) + Le32(0) + Le32(0);
-  return "BM" + Le32(uint32_t(14 + info.size() + pixels.size())) + Le32(0) + Le32(uint32_t(14 + info.size())) + info +
-         pixels;
-}
+using testing::Bitmap;
+using testing::Counted;
+using testing::Named;
 
 // Two glyphs of 2 by 2 side by side on a magenta ground: the first has one red pixel at
 // its top left, the second is blue.
@@ -102,9 +73,7 @@ std::string TwoGlyphs() {
   return Bitmap({{r, m, b, b}, {m, m, b, m}});
 }
 
-std::string Data(const std::string& property, const std::string& bytes) {
-  return "    " + property + ".Data = {" + Hex(bytes) + "}\n";
-}
+std::string Data(const std::string& property, const std::string& bytes) { return testing::DataLine(property, bytes); }
 
 // An AVI file as far as its header goes.
 constexpr std::string_view kAviHeader{"RIFF\x10\0\0\0AVI LIST\0\0\0\0", 20};
@@ -441,6 +410,51 @@ TEST_F(DialogWindowTest, BevelsAndShapesFollowTheModelAndAShapeClickIsItsMouseUp
   Host().Click(H("dot"));
   Settle();
   EXPECT_EQ(binding->pressedName, "dot");
+}
+
+// ---- labels that size themselves ----------------------------------------------------------
+
+TEST_F(DialogWindowTest, ALabelTakesTheRoomOfItsCaption) {
+  struct Case {
+    const char* properties;
+    platform::Rect bounds;  // on the screen: 7 pixels a character, 13 a line of the dialog font
+  };
+  const Case cases[] = {
+      {"Caption = 'Setup'\n", {100, 50, 35, 13}},
+      {"Caption = '&Next'\n", {100, 50, 28, 13}},
+      {"Caption = 'a'#13#10'bb'\n", {100, 50, 14, 26}},
+      {"Caption = ''\n", {100, 50, 0, 13}},
+      {"Caption = 'Setup'\n    Alignment = taRightJustify\n", {265, 50, 35, 13}},
+      {"Caption = 'Setup'\n    Alignment = taCenter\n", {182, 50, 35, 13}},
+      // Wrapped words keep the width; the lines decide the height.
+      {"Caption = 'one two three four'\n    WordWrap = True\n    Width = 70\n", {100, 50, 70, 26}},
+      {"Caption = 'Setup'\n    Font.Height = -16\n    ParentFont = False\n", {100, 50, 35, 20}},
+      {"Caption = 'Setup'\n    AutoSize = False\n", {100, 50, 200, 40}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.properties);
+    Open(std::string("  object lbl: TLabel\n    Left = 100\n    Top = 50\n    Width = 200\n    Height = 40\n    ") +
+         c.properties + "  end\n");
+    EXPECT_EQ(Host().Bounds(H("lbl")), c.bounds);
+    EXPECT_EQ(C("lbl").Integer("Left"), c.bounds.left);
+    EXPECT_EQ(C("lbl").Integer("Width"), c.bounds.width);
+    EXPECT_EQ(C("lbl").Integer("Height"), c.bounds.height);
+  }
+}
+
+TEST_F(DialogWindowTest, ALabelFollowsItsCaptionInDesignPixels) {
+  platform::sim::OsProfile p = platform::sim::profiles::Windows7Sp1();
+  p.dpi = 120;
+  machine.SetProfile(p);
+  Open("  object lbl: TLabel\n    Left = 80\n    Top = 40\n    Caption = 'Setup'\n    Alignment = taRightJustify\n"
+       "    Width = 120\n  end\n");
+  // On the screen 100 + 150 - 35 and 35 wide; in the design, at 96 pixels an inch.
+  EXPECT_EQ(Host().Bounds(H("lbl")), (platform::Rect{215, 50, 35, 16}));
+  EXPECT_EQ(C("lbl").Integer("Width"), 28);
+  EXPECT_EQ(C("lbl").Integer("Left"), 172);
+  C("lbl").Set("Caption", "Setup wizard");
+  EXPECT_EQ(Host().Bounds(H("lbl")), (platform::Rect{166, 50, 84, 16}));
+  EXPECT_EQ(C("lbl").Integer("Width"), 67);
 }
 
 // ---- glass --------------------------------------------------------------------------------
