@@ -603,8 +603,9 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
       if (control.kind == SK::UpDown) {
         // The arrows moved the position (the event has it), and the edit shows it.
         c->SetInteger("Position", event.item);
-        BuddyTextIntoModel(*c, true);
         applyingUserChange_ = false;
+        // The edit's handler may change other controls: the window follows from here on.
+        BuddyTextIntoModel(*c, true);
         binding_.Event(*c, "OnChanging");
         binding_.Event(*c, "OnClick");
         return;

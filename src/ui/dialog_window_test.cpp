@@ -218,7 +218,8 @@ std::string Copies(const std::string& more = "") {
 }
 
 TEST_F(DialogWindowTest, AnUpDownStepsItsEditWithinItsRange) {
-  Open(Copies("    Tag = 5\n    OnClick = Button1Click\n"));
+  Open(Copies("    Tag = 5\n    OnClick = Button1Click\n") + "  object lblNote: TLabel\n    Caption = 'few'\n  end\n",
+       "IF (spin.Position = 4)  THEN  lblNote.Caption := more;\n");
   const WindowHandle spin = H("spin");
   EXPECT_EQ(Host().BuddyOf(spin), H("edtCopies"));
   EXPECT_EQ(Host().Position(spin), 3);
@@ -233,6 +234,8 @@ TEST_F(DialogWindowTest, AnUpDownStepsItsEditWithinItsRange) {
   // The edit's handler wrote its variable; the up-down's own click handler ran.
   EXPECT_EQ(store.GetVariable("COPIES"), "4");
   EXPECT_EQ(binding->pressedName, "spin");
+  // What the handlers changed shows.
+  EXPECT_EQ(Host().Text(H("lblNote")), "more");
 
   // At its end without Wrap the arrow does nothing.
   Host().Spin(spin, 5);
