@@ -469,6 +469,8 @@ void DialogWindow::ShowPages(Component& pages) {
     host_.SetItems(strip->handle, captions);
     // The tab shown stays the one it was, as far as it is still there.
     if (!before.empty() && size_t(before.front()) < captions.size()) host_.SetSelection(strip->handle, before);
+    // The row of tabs decides where the pages go (a strip without tabs may have none).
+    PlaceSheets(pages);
   }
   // The active sheet is shown, also one whose tab is hidden; without one, the sheet of
   // the tab the strip shows.
