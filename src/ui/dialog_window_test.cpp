@@ -519,6 +519,10 @@ TEST_F(DialogWindowTest, GlassMarginsAreScaledToTheScreenAndPaintedForAnInactive
   EXPECT_EQ(Host().GlassOf(window->Handle()).frame, (platform::GlassFrame{true, 0, 50, 0, 0, false}));
   EXPECT_EQ(Host().GlassOf(window->Handle()).fills.front().area, (platform::Rect{0, 0, 500, 50}));
 
+  // A form laid out at 120 pixels an inch has its glass in those pixels, as its controls.
+  Open("", "", "  PixelsPerInch = 120\n  GlassFrame.Enabled = True\n  GlassFrame.Top = 40\n");
+  EXPECT_EQ(Host().GlassOf(window->Handle()).frame.top, 40);
+
   Host().ActivateByUser(0);
   Settle();
   EXPECT_EQ(Host().GlassOf(window->Handle()).fills.front().colour, kSystem | 28);
