@@ -3,15 +3,18 @@
 # judge its look: the Windows tests hold the dialog on screen while ImageMagick's import
 # takes the screen. Not part of the test run.
 #
-#   tests/screenshot.sh [OUT.png] [page]   (needs build/win64, xvfb and imagemagick)
+#   tests/screenshot.sh [OUT.png] [page|dialog]   (needs build/win64, xvfb and imagemagick)
 #
 # The showcase has every plain kind of control; "page" is the wizard page with tab
-# strips, up-downs, animations, bevels, shapes, buttons with pictures and glass.
+# strips, up-downs, animations, bevels, shapes, buttons with pictures and glass, made
+# through the window host; "dialog" is a dialog file with a page control, an up-down,
+# buttons with glyphs, bevels and shapes, as the engine shows it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-window-host.png}")
 test=Win32WindowHostTest.HoldsTheShowcaseForAScreenshot
 [ "${2:-}" = page ] && test=Win32WizardPageTest.HoldsThePageForAScreenshot
+[ "${2:-}" = dialog ] && test=DialogWindowWindowsTest.HoldsTheDialogForAScreenshot
 WINE=${WINE:-/usr/lib/wine/wine64}
 WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

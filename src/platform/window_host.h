@@ -31,6 +31,13 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+struct Size {
+  int width = 0;
+  int height = 0;
+
+  bool operator==(const Size&) const = default;
+};
+
 // A colour as the system writes it (0x00BBGGRR); with the high bit set, a system colour
 // by its index (0x8000000F, the button face), as form files write them.
 using Colour = uint32_t;
@@ -341,6 +348,10 @@ class WindowHost {
   virtual bool IsVisible(WindowHandle handle) = 0;
   virtual void SetFont(WindowHandle handle, const FontSpec& font) = 0;
   virtual FontSpec Font(WindowHandle handle) = 0;
+  // The room a text takes in the control's font, drawn as a label draws it ("&" marks the
+  // next letter, "&&" is one "&"): line by line, each line broken at blanks to fit
+  // `wrapWidth` when that is above 0. An empty text takes the height of one line.
+  virtual Size MeasureText(WindowHandle control, const std::string& text, int wrapWidth) = 0;
   virtual void SetBackground(WindowHandle handle, Colour colour) = 0;
   virtual void Focus(WindowHandle control) = 0;
   // The control with the keyboard focus; 0 when none of the host's has it.

@@ -5,6 +5,7 @@
 #include "common/engine_error.h"
 #include "common/text.h"
 #include "ui/colours.h"
+#include "ui/control_looks.h"
 #include "ui/pictures.h"
 
 namespace qv::ui {
@@ -56,13 +57,13 @@ std::optional<platform::ControlKind> ScreenKindOf(const Component& c) {
     case K::GroupBox: return SK::GroupBox;
     case K::Panel:
     case K::TabSheet:
-    case K::PageControl:
     case K::Glass:
-    case K::FlashFrame:
-    case K::Animate:
-    case K::Bevel:
-    case K::Shape:
-    case K::UpDown: return SK::Panel;
+    case K::FlashFrame: return SK::Panel;
+    case K::PageControl: return SK::Tabs;
+    case K::UpDown: return SK::UpDown;
+    case K::Animate: return SK::Animation;
+    case K::Bevel: return SK::Bevel;
+    case K::Shape: return SK::Shape;
     case K::ProgressBar:
     case K::Gauge: return SK::ProgressBar;
     case K::TrackBar: return SK::TrackBar;
@@ -104,9 +105,17 @@ DialogWindow::DialogWindow(platform::Platform& machine, DialogModel& model, Dial
   spec.taskbarButton = true;
   spec.background = ColourOf(form.Text("Color"));
   spec.font = FontOf(form);
+  clientWidth_ = spec.clientWidth;
+  clientHeight_ = spec.clientHeight;
   window_ = host_.CreateTopWindow(spec);
   if (!window_) throw EngineError("Unable to create the window of the dialog " + model_.FileName());
   CreateControls(form, window_);
+  // What links controls to each other, once all of them are there.
+  for (Component* c : model_.Controls()) {
+    if (c->Kind() == ui::ControlKind::PageControl) ShowPages(*c);
+    if (c->Kind() == ui::ControlKind::UpDown) LinkBuddy(*c);
+  }
+  ApplyGlass();
   model_.SetObserver(this);
 }
 
@@ -127,6 +136,10 @@ void DialogWindow::Shown() {
 
 int DialogWindow::Scale(int64_t designPixels) const {
   return int(designPixels * screenDpi_ / designDpi_);
+}
+
+int64_t DialogWindow::Unscale(int screenPixels) const {
+  return (int64_t(screenPixels) * designDpi_ + screenDpi_ / 2) / screenDpi_;
 }
 
 platform::FontSpec DialogWindow::FontOf(Component& c) const {
@@ -175,9 +188,12 @@ platform::ControlSpec DialogWindow::SpecOf(Component& c, SK kind) const {
   if (c.Flag("Stretch")) o |= option::kStretch;
   if (c.Flag("Center")) o |= option::kCenterImage;
   if (text::EndsWithNoCase(c.Text("Orientation"), "Vertical")) o |= option::kVertical;
-  if (c.Kind() == ui::ControlKind::Bevel || Is(c.Text("BorderStyle"), "sbsSunken") ||
-      (c.Kind() == ui::ControlKind::Panel && !Is(c.Text("BevelOuter"), "bvNone")))
+  if (Is(c.Text("BorderStyle"), "sbsSunken") || (c.Kind() == ui::ControlKind::Panel && !Is(c.Text("BevelOuter"), "bvNone")))
     o |= option::kBorder;
+  if (kind == SK::Button) o |= ButtonOptions(c);
+  if (kind == SK::UpDown && c.Flag("Wrap")) o |= option::kWrap;
+  // A sheet's caption is its tab's.
+  if (c.Kind() == ui::ControlKind::TabSheet) s.text.clear();
   s.options = o;
   return s;
 }
@@ -216,13 +232,18 @@ void DialogWindow::CreateControls(Component& parent, WindowHandle parentHandle) 
   for (Component* c : CreationOrder(parent)) {
     std::optional<SK> kind = ScreenKindOf(*c);
     if (!kind) continue;
-    WindowHandle handle = host_.CreateControl(parentHandle, SpecOf(*c, *kind));
+    platform::ControlSpec spec = SpecOf(*c, *kind);
+    // The sheets of a page control fill the page area of its strip, whatever their design.
+    const Control* pages = c->Parent() ? Find(*c->Parent()) : nullptr;
+    if (pages && pages->kind == SK::Tabs) spec.bounds = host_.TabPageArea(pages->handle);
+    WindowHandle handle = host_.CreateControl(parentHandle, spec);
     if (!handle) continue;
     controls_[c] = {c, handle, *kind};
     byHandle_[handle] = c;
     MirrorAll(*c);
-    // Controls inside a panel, group box or page are children of its window.
-    if (*kind == SK::Panel || *kind == SK::GroupBox)
+    AutoSize(*c);
+    // Controls inside a panel, group box, page control or sheet are children of its window.
+    if (*kind == SK::Panel || *kind == SK::GroupBox || *kind == SK::Tabs)
       CreateControls(*c, handle);
     else
       CreateControls(*c, parentHandle);
@@ -248,8 +269,8 @@ Component* DialogWindow::ComponentOf(WindowHandle control) const {
 
 void DialogWindow::MirrorAll(Component& c) {
   for (const char* p : {"Items", "Lines", "Checked", "ItemIndex", "Selection", "CheckedItems", "Min", "Max",
-                        "Position", "Progress", "MaxLength", "Style", "PictureFile", "Picture", "Document", "Color",
-                        "Font.Name"})
+                        "Position", "Progress", "MaxLength", "Style", "PictureFile", "Picture", "Image", "Glyph",
+                        "Bitmaps.Up", "Shape", "CommonAVI", "Document", "Color", "Font.Name"})
     if (c.TypeOf(p)) Mirror(c, p);
 }
 
@@ -257,6 +278,7 @@ void DialogWindow::PropertyChanged(Component& component, const std::string& prop
   if (applyingUserChange_) return;
   if (&component == &model_.Form()) {
     if (Is(property, "Caption")) host_.SetText(window_, component.Text("Caption"));
+    if (text::StartsWithNoCase(property, "GlassFrame.")) ApplyGlass();
     return;
   }
   Mirror(component, property);
@@ -267,8 +289,26 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
   if (!control) return;
   const WindowHandle h = control->handle;
   const SK kind = control->kind;
-  if (Is(p, "Caption") || (Is(p, "Text") && kind != SK::RichText)) {
+  const bool sheet = c.Kind() == ui::ControlKind::TabSheet;
+  if (sheet && (Is(p, "Caption") || Is(p, "TabVisible") || Is(p, "Visible") || IsPlace(p))) {
+    // A sheet shows its caption on its tab, and the page control places and shows it.
+    if (c.Parent() && !IsPlace(p)) ShowPages(*c.Parent());
+  } else if (kind == SK::Tabs && Is(p, "ActivePage")) {
+    ShowPages(c);
+  } else if (kind == SK::Bevel && (Is(p, "Shape") || Is(p, "Style"))) {
+    host_.SetBevel(h, BevelOf(c));
+  } else if (kind == SK::Shape && (Is(p, "Shape") || text::StartsWithNoCase(p, "Brush.") || text::StartsWithNoCase(p, "Pen."))) {
+    host_.SetShape(h, ShapeOf(c));
+  } else if (kind == SK::Animation && (Is(p, "CommonAVI") || Is(p, "FileName") || Is(p, "Active"))) {
+    MirrorAnimation(c);
+  } else if (kind == SK::UpDown && Is(p, "Associate")) {
+    LinkBuddy(c);
+  } else if (Is(p, "Caption") || (Is(p, "Text") && kind != SK::RichText)) {
     host_.SetText(h, c.Text(p));
+    if (kind == SK::Edit) PositionsFromBuddy(c);
+    AutoSize(c);
+  } else if (kind == SK::Label && (Is(p, "AutoSize") || Is(p, "WordWrap") || Is(p, "Alignment"))) {
+    AutoSize(c);
   } else if (Is(p, "Lines")) {
     if (kind == SK::RichText)
       host_.SetRichText(h, c.Text("Lines"));
@@ -283,6 +323,8 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
   } else if (IsPlace(p)) {
     host_.SetBounds(h, {Scale(c.Integer("Left")), Scale(c.Integer("Top")), Scale(c.Integer("Width")),
                         Scale(c.Integer("Height"))});
+    if (kind == SK::Tabs) PlaceSheets(c);
+    AutoSize(c);
   } else if (Is(p, "Checked")) {
     host_.SetChecked(h, c.Flag("Checked"));
   } else if (Is(p, "ReadOnly") && kind != SK::TreeView) {
@@ -337,22 +379,23 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
     host_.SetRange(h, int(c.Integer(gauge ? "MinValue" : "Min")), int(c.Integer(gauge ? "MaxValue" : "Max", 100)));
   } else if (Is(p, "Position") || Is(p, "Progress")) {
     host_.SetPosition(h, int(c.Integer(c.Kind() == ui::ControlKind::Gauge ? "Progress" : "Position")));
+    if (kind == SK::UpDown) BuddyTextIntoModel(c, false);
   } else if (Is(p, "Style") && kind == SK::ProgressBar) {
     host_.SetMarquee(h, Is(c.Text("Style"), "pbstMarquee"));
-  } else if (Is(p, "PictureFile") || Is(p, "Picture") || Is(p, "Image")) {
+  } else if (Is(p, "PictureFile") || Is(p, "Picture") || Is(p, "Image") || Is(p, "Glyph") || Is(p, "NumGlyphs") ||
+             Is(p, "Bitmaps.Up")) {
     MirrorPicture(c);
-  } else if (Is(p, "Color") || Is(p, "Brush.Color")) {
-    if (c.Kind() == ui::ControlKind::Shape)
-      host_.SetBackground(h, ColourOf(c.Text("Brush.Color")));
-    else if (c.TypeOf("Color") && !c.Flag("ParentColor"))
-      host_.SetBackground(h, ColourOf(c.Text("Color")));
+  } else if (Is(p, "Color")) {
+    if (c.TypeOf("Color") && !c.Flag("ParentColor")) host_.SetBackground(h, ColourOf(c.Text("Color")));
   } else if (text::StartsWithNoCase(p, "Font.") || Is(p, "ParentFont")) {
     host_.SetFont(h, FontOf(c));
+    AutoSize(c);
   }
 }
 
 void DialogWindow::MirrorPicture(Component& c) {
   const Control* control = Find(c);
+  if (control && control->kind == SK::Button) host_.SetPicture(control->handle, ButtonPicture(machine_, c));
   if (!control || control->kind != SK::Image) return;
   platform::Picture picture;
   const std::string file = c.Text("PictureFile");
@@ -365,6 +408,171 @@ void DialogWindow::MirrorPicture(Component& c) {
   host_.SetPicture(control->handle, picture);
 }
 
+// The label keeps its left edge, or its right edge or centre as it is aligned; one that
+// wraps its words keeps its width, and its height follows.
+void DialogWindow::AutoSize(Component& label) {
+  const Control* control = Find(label);
+  if (!control || control->kind != SK::Label || !label.Flag("AutoSize")) return;
+  const platform::Rect was = host_.Bounds(control->handle);
+  const bool wrap = label.Flag("WordWrap");
+  const platform::Size needed = host_.MeasureText(control->handle, label.Text("Caption"), wrap ? was.width : 0);
+  platform::Rect now = was;
+  now.height = needed.height;
+  if (!wrap) {
+    now.width = needed.width;
+    const std::string align = label.Text("Alignment");
+    if (Is(align, "taRightJustify")) now.left = was.left + was.width - needed.width;
+    if (Is(align, "taCenter")) now.left = was.left + (was.width - needed.width) / 2;
+  }
+  if (now == was) return;
+  host_.SetBounds(control->handle, now);
+  // The model has the new place in design pixels; the window has it already.
+  const bool wasApplying = applyingUserChange_;
+  applyingUserChange_ = true;
+  if (now.left != was.left) label.SetInteger("Left", Unscale(now.left));
+  if (now.width != was.width) label.SetInteger("Width", Unscale(now.width));
+  if (now.height != was.height) label.SetInteger("Height", Unscale(now.height));
+  applyingUserChange_ = wasApplying;
+}
+
+void DialogWindow::MirrorAnimation(Component& c) {
+  const Control* control = Find(c);
+  if (!control) return;
+  // A video that does not open leaves the control empty: nothing to report.
+  const std::optional<platform::CommonAnimation> common = CommonAnimationOf(c.Text("CommonAVI"));
+  const std::string file = c.Text("FileName");
+  bool open = false;
+  if (common)
+    open = host_.OpenAnimation(control->handle, *common);
+  else if (!file.empty())
+    open = host_.OpenAnimationFile(control->handle, file);
+  if (open) host_.PlayAnimation(control->handle, c.Flag("Active"));
+}
+
+// ---- page controls --------------------------------------------------------------------
+
+std::vector<Component*> DialogWindow::TabbedSheets(const Component& pages) const {
+  std::vector<Component*> sheets;
+  for (Component* c : pages.Children())
+    if (c->Kind() == ui::ControlKind::TabSheet && c->Flag("TabVisible") && Find(*c)) sheets.push_back(c);
+  return sheets;
+}
+
+void DialogWindow::ShowPages(Component& pages) {
+  const Control* strip = Find(pages);
+  if (!strip || strip->kind != SK::Tabs) return;
+  const std::vector<Component*> tabbed = TabbedSheets(pages);
+  std::vector<std::string> captions;
+  for (Component* sheet : tabbed) captions.push_back(sheet->Text("Caption"));
+  const std::vector<int> before = host_.Selection(strip->handle);
+  if (host_.Items(strip->handle) != captions) {
+    host_.SetItems(strip->handle, captions);
+    // The tab shown stays the one it was, as far as it is still there.
+    if (!before.empty() && size_t(before.front()) < captions.size()) host_.SetSelection(strip->handle, before);
+    // The row of tabs decides where the pages go (a strip without tabs may have none).
+    PlaceSheets(pages);
+  }
+  // The active sheet is shown, also one whose tab is hidden; without one, the sheet of
+  // the tab the strip shows.
+  Component* active = model_.Find(pages.Text("ActivePage"));
+  if (active && (active->Parent() != &pages || !Find(*active))) active = nullptr;
+  if (active) {
+    auto at = std::find(tabbed.begin(), tabbed.end(), active);
+    if (at != tabbed.end()) host_.SetSelection(strip->handle, {int(at - tabbed.begin())});
+  } else {
+    const std::vector<int> shown = host_.Selection(strip->handle);
+    if (!shown.empty() && size_t(shown.front()) < tabbed.size()) active = tabbed[size_t(shown.front())];
+  }
+  for (Component* c : pages.Children())
+    if (const Control* sheet = c->Kind() == ui::ControlKind::TabSheet ? Find(*c) : nullptr)
+      host_.SetVisible(sheet->handle, c == active);
+}
+
+void DialogWindow::PlaceSheets(Component& pages) {
+  const Control* strip = Find(pages);
+  if (!strip) return;
+  const platform::Rect area = host_.TabPageArea(strip->handle);
+  for (Component* c : pages.Children())
+    if (const Control* sheet = c->Kind() == ui::ControlKind::TabSheet ? Find(*c) : nullptr)
+      host_.SetBounds(sheet->handle, area);
+}
+
+// ---- up-downs -------------------------------------------------------------------------
+
+Component* DialogWindow::BuddyOf(const Component& upDown) const {
+  const std::string name = upDown.Text("Associate");
+  Component* buddy = name.empty() ? nullptr : model_.Find(name);
+  const Control* control = buddy ? Find(*buddy) : nullptr;
+  return control && control->kind == SK::Edit ? buddy : nullptr;
+}
+
+void DialogWindow::LinkBuddy(Component& upDown) {
+  const Control* control = Find(upDown);
+  if (!control) return;
+  Component* buddy = BuddyOf(upDown);
+  host_.SetBuddy(control->handle, buddy ? ControlOf(*buddy) : 0);
+  if (!buddy) return;
+  // The up-down's position wins: its edit shows it.
+  host_.SetPosition(control->handle, int(upDown.Integer("Position")));
+  BuddyTextIntoModel(upDown, false);
+}
+
+// The edit shows the position the up-down has now; by the user, the edit's own change
+// event follows (where the system has not reported the edit's change already).
+void DialogWindow::BuddyTextIntoModel(Component& upDown, bool byUser) {
+  Component* buddy = BuddyOf(upDown);
+  if (!buddy) return;
+  const std::string shown = host_.Text(ControlOf(*buddy));
+  if (buddy->Text("Text") == shown) return;
+  buddy->Set("Text", shown);
+  if (byUser) binding_.Event(*buddy, "OnChange");
+}
+
+// What is typed into an edit is the position of the up-downs that step it.
+void DialogWindow::PositionsFromBuddy(Component& edit) {
+  for (Component* c : model_.Controls()) {
+    if (c->Kind() != ui::ControlKind::UpDown || BuddyOf(*c) != &edit) continue;
+    const WindowHandle h = ControlOf(*c);
+    if (h) c->SetInteger("Position", host_.Position(h));
+  }
+}
+
+// ---- glass ----------------------------------------------------------------------------
+
+void DialogWindow::ApplyGlass() {
+  const platform::GlassFrame was = glass_;
+  glass_ = GlassFrameOf(model_.Form(), [this](int64_t pixels) { return Scale(pixels); });
+  glassStandIn_ = false;
+  if (!glass_.enabled) {
+    if (!was.enabled) return;
+    host_.SetGlassFrame(window_, glass_);
+    host_.SetCaptionHidden(window_, false);
+    host_.SetClientFills(window_, {});
+    return;
+  }
+  const bool themes = machine_.Screen().VisualThemesActive();
+  if (themes) host_.SetCaptionHidden(window_, GlassHidesCaption(glass_));
+  if (host_.SetGlassFrame(window_, glass_)) {
+    host_.SetClientFills(window_, {});
+    return;
+  }
+  glassStandIn_ = true;
+  PaintGlassStandIn();
+}
+
+void DialogWindow::PaintGlassStandIn() {
+  const platform::OsVersion v = machine_.Os().Version();
+  const bool modern = v.IsNtFamily() && v.major >= 6 && machine_.Screen().VisualThemesActive();
+  GlassStandIn look;
+  look.paintMargins = modern;
+  look.themed = modern;
+  look.windowActive = windowActive_;
+  // Where the line under the glass is grey, a white form is the button face.
+  if (!modern && glass_.top > 0 && ColourOf(model_.Form().Text("Color")) == 0xFFFFFF)
+    host_.SetBackground(window_, ColourOf("clBtnFace"));
+  host_.SetClientFills(window_, GlassFills(glass_, clientWidth_, clientHeight_, look));
+}
+
 // ---- the user's doing into the model ------------------------------------------------
 
 void DialogWindow::SyncRadios(Component& clicked) {
@@ -375,6 +583,12 @@ void DialogWindow::SyncRadios(Component& clicked) {
 
 void DialogWindow::OnEvent(const platform::WindowEvent& event) {
   using E = platform::WindowEventKind;
+  if (event.kind == E::Activated && event.control == 0) {
+    // Painted glass takes the caption's colour of an active or inactive window.
+    windowActive_ = event.item != 0;
+    if (glassStandIn_) PaintGlassStandIn();
+    return;
+  }
   Component* c = ComponentOf(event.control);
   if (!c) return;
   const Control& control = *Find(*c);
@@ -388,16 +602,36 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
       handlerEvent = c->Kind() == ui::ControlKind::Shape ? "OnMouseUp" : "OnClick";
       break;
     case E::Change:
+      if (control.kind == SK::UpDown) {
+        // The arrows moved the position (the event has it), and the edit shows it.
+        c->SetInteger("Position", event.item);
+        applyingUserChange_ = false;
+        // The edit's handler may change other controls: the window follows from here on.
+        BuddyTextIntoModel(*c, true);
+        binding_.Event(*c, "OnChanging");
+        binding_.Event(*c, "OnClick");
+        return;
+      }
       if (control.kind == SK::TrackBar) {
         c->SetInteger("Position", host_.Position(h));
       } else if (control.kind == SK::Memo || control.kind == SK::RichText) {
         c->Set("Lines", host_.Text(h));
       } else {
         c->Set("Text", host_.Text(h));
+        if (control.kind == SK::Edit) PositionsFromBuddy(*c);
       }
       handlerEvent = "OnChange";
       break;
     case E::Select: {
+      if (control.kind == SK::Tabs) {
+        // The user turned to another page.
+        const std::vector<int> shown = host_.Selection(h);
+        const std::vector<Component*> tabbed = TabbedSheets(*c);
+        if (!shown.empty() && size_t(shown.front()) < tabbed.size()) c->Set("ActivePage", tabbed[size_t(shown.front())]->Name());
+        ShowPages(*c);
+        handlerEvent = "OnChange";
+        break;
+      }
       if (control.kind == SK::TreeView) {
         // The selected node's place among the lines.
         std::vector<platform::TreeNode> order;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "ui/dialog_binding.h"
@@ -35,8 +36,9 @@ class DialogWindow final : public ModelObserver {
   // The window has been shown: the first time, the form's ActiveControl takes the focus.
   void Shown();
 
-  // Design pixels to screen pixels.
+  // Design pixels to screen pixels, and back.
   int Scale(int64_t designPixels) const;
+  int64_t Unscale(int screenPixels) const;
 
  private:
   struct Control {
@@ -50,8 +52,27 @@ class DialogWindow final : public ModelObserver {
   void Mirror(Component& c, const std::string& property);
   void MirrorAll(Component& c);
   void MirrorPicture(Component& c);
+  void MirrorAnimation(Component& c);
+  // A label that sizes itself takes the room of its caption.
+  void AutoSize(Component& label);
   void SyncRadios(Component& clicked);
   const Control* Find(const Component& c) const;
+
+  // Page controls: the tabs are the captions of the sheets whose tab shows; the active
+  // sheet is the one shown, in the page area of the strip.
+  std::vector<Component*> TabbedSheets(const Component& pages) const;
+  void ShowPages(Component& pages);
+  void PlaceSheets(Component& pages);
+  // Up-downs and the edit they step (their Associate): the edit shows the position, and
+  // what is typed into it is the position.
+  void LinkBuddy(Component& upDown);
+  Component* BuddyOf(const Component& upDown) const;
+  void BuddyTextIntoModel(Component& upDown, bool byUser);
+  void PositionsFromBuddy(Component& edit);
+
+  // The form's glass, and what stands in for it where the system shows none.
+  void ApplyGlass();
+  void PaintGlassStandIn();
 
   platform::Platform& machine_;
   platform::WindowHost& host_;
@@ -66,6 +87,11 @@ class DialogWindow final : public ModelObserver {
   // written back.
   bool applyingUserChange_ = false;
   bool shownBefore_ = false;
+  int clientWidth_ = 0;
+  int clientHeight_ = 0;
+  platform::GlassFrame glass_;
+  bool glassStandIn_ = false;  // the engine paints the glass margins
+  bool windowActive_ = true;
 };
 
 // The host's kind for a component, when it has one on the screen.

@@ -799,6 +799,55 @@ FontSpec SimWindowHost::Font(WindowHandle handle) {
   return i ? i->font : FontSpec{};
 }
 
+Size SimWindowHost::MeasureText(WindowHandle control, const std::string& text, int wrapWidth) {
+  constexpr int kLabelCharWidth = 7;
+  const int dpi = std::max(1, display_.ScreenDpi());
+  std::lock_guard lock(state_->mutex);
+  // The control's own font, else its window's, else the dialog font of 8 points.
+  int points = 0;
+  if (const Item* i = state_->Find(control)) points = i->font.points;
+  if (points <= 0)
+    if (const Item* w = state_->Find(state_->WindowOf(control))) points = w->font.points;
+  if (points <= 0) points = 8;
+  const int lineHeight = (points * dpi * 6 + 72 * 5 - 1) / (72 * 5);
+  // What shows: a marked letter loses its "&".
+  std::string shown;
+  for (size_t k = 0; k < text.size(); ++k) {
+    if (text[k] == '&' && k + 1 < text.size()) ++k;
+    shown += text[k];
+  }
+  Size size;
+  int lines = 0;
+  for (const std::string& line : text::SplitLines(shown.empty() ? std::string(" ") : shown)) {
+    if (wrapWidth <= 0) {
+      size.width = std::max(size.width, int(line.size()) * kLabelCharWidth);
+      ++lines;
+      continue;
+    }
+    // Words go on while they fit; a word wider than the room stands alone.
+    int used = 0;
+    size_t start = 0;
+    ++lines;
+    while (start <= line.size()) {
+      size_t end = line.find(' ', start);
+      if (end == std::string::npos) end = line.size();
+      const int word = int(end - start) * kLabelCharWidth;
+      const int needed = used == 0 ? word : used + kLabelCharWidth + word;
+      if (used > 0 && needed > wrapWidth) {
+        ++lines;
+        used = word;
+      } else {
+        used = needed;
+      }
+      size.width = std::max(size.width, used);
+      start = end + 1;
+    }
+  }
+  size.height = std::max(1, lines) * lineHeight;
+  if (shown.empty()) size.width = 0;
+  return size;
+}
+
 void SimWindowHost::SetBackground(WindowHandle handle, Colour colour) {
   std::lock_guard lock(state_->mutex);
   if (Item* i = state_->Find(handle)) i->background = colour;
@@ -1368,6 +1417,24 @@ SimGlass SimWindowHost::GlassOf(WindowHandle window) const {
   std::lock_guard lock(state_->mutex);
   const Item* i = state_->Find(window);
   return i ? i->glass : SimGlass{};
+}
+
+Colour SimWindowHost::BackgroundOf(WindowHandle handle) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(handle);
+  return i ? i->background : kDefaultColour;
+}
+
+BevelSpec SimWindowHost::BevelOf(WindowHandle control) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(control);
+  return i ? i->bevel : BevelSpec{};
+}
+
+ShapeSpec SimWindowHost::ShapeOf(WindowHandle control) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(control);
+  return i ? i->shape : ShapeSpec{};
 }
 
 WindowHandle SimWindowHost::BuddyOf(WindowHandle upDown) const {

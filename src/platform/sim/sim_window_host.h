@@ -103,6 +103,9 @@ class SimWindowHost : public WindowHost {
   bool IsVisible(WindowHandle handle) override;
   void SetFont(WindowHandle handle, const FontSpec& font) override;
   FontSpec Font(WindowHandle handle) override;
+  // 7 pixels a character; a line as high as the font (its points at the screen's
+  // resolution, and a fifth for the leading): 13 pixels for the dialog font.
+  Size MeasureText(WindowHandle control, const std::string& text, int wrapWidth) override;
   void SetBackground(WindowHandle handle, Colour colour) override;
   void Focus(WindowHandle control) override;
   WindowHandle FocusedControl() override;
@@ -193,6 +196,9 @@ class SimWindowHost : public WindowHost {
   SimAnimation AnimationOf(WindowHandle control) const;
   SimGlass GlassOf(WindowHandle window) const;
   WindowHandle BuddyOf(WindowHandle upDown) const;
+  BevelSpec BevelOf(WindowHandle control) const;
+  Colour BackgroundOf(WindowHandle handle) const;
+  ShapeSpec ShapeOf(WindowHandle control) const;
   // The first control of a window, at any depth, whose text is `text` without regard
   // to letter case and to the accelerator "&"; 0 when there is none.
   WindowHandle FindControl(WindowHandle window, const std::string& text) const;

@@ -731,6 +731,23 @@ FontSpec Win32WindowHost::Font(WindowHandle handle) {
   return {};
 }
 
+Size Win32WindowHost::MeasureText(WindowHandle control, const std::string& text, int wrapWidth) {
+  HWND h = AsHwnd(control);
+  if (!impl_->Control(h)) return {};
+  HDC dc = GetDC(h);
+  if (!dc) return {};
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageA(h, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  // An empty text is measured as a blank, for the height of its line.
+  const std::string measured = text.empty() ? std::string(" ") : text;
+  RECT r{0, 0, std::max(wrapWidth, 0), 0};
+  DrawTextA(dc, measured.c_str(), int(measured.size()), &r,
+            DT_CALCRECT | DT_EXPANDTABS | (wrapWidth > 0 ? DT_WORDBREAK : 0u));
+  if (old) SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  return {text.empty() ? 0 : int(r.right - r.left), int(r.bottom - r.top)};
+}
+
 void Win32WindowHost::SetBackground(WindowHandle handle, Colour colour) {
   HWND h = AsHwnd(handle);
   if (ControlRecord* r = impl_->Control(h)) {

@@ -52,6 +52,7 @@ class Win32WindowHost final : public WindowHost {
   bool IsVisible(WindowHandle handle) override;
   void SetFont(WindowHandle handle, const FontSpec& font) override;
   FontSpec Font(WindowHandle handle) override;
+  Size MeasureText(WindowHandle control, const std::string& text, int wrapWidth) override;
   void SetBackground(WindowHandle handle, Colour colour) override;
   void Focus(WindowHandle control) override;
   WindowHandle FocusedControl() override;
