@@ -355,7 +355,8 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
   } else if (Is(p, "ItemIndex")) {
     const int64_t index = c.Integer("ItemIndex", -1);
     host_.SetSelection(h, index >= 0 ? std::vector<int>{int(index)} : std::vector<int>{});
-  } else if (Is(p, "Selection")) {
+  } else if (Is(p, "Selection") && c.Flag("MultiSelect")) {
+    // Only a list that takes several items keeps them there; the others keep ItemIndex.
     host_.SetSelection(h, IndexesOf(c.Lines("Items"), c.Lines("Selection")));
   } else if (Is(p, "CheckedItems")) {
     const std::vector<std::string> items = c.Lines("Items");
