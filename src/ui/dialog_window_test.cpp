@@ -553,5 +553,64 @@ TEST_F(DialogWindowTest, ASingleChoiceListShowsItsDesignedItem) {
   }
 }
 
+// The drive, folder, file, filter and shell controls list what the machine has.
+TEST_F(DialogWindowTest, FolderAndFileControlsListWhatTheMachineHas) {
+  machine.Files().CreateFolderTree("C:\\Setup\\b");
+  machine.Files().CreateFolderTree("C:\\Setup\\a");
+  for (const char* name : {"z.txt", "y.log", "x.txt"}) machine.Files().AppendToFile(std::string("C:\\Setup\\") + name, "-");
+  struct Case {
+    std::string object;
+    std::vector<std::string> items;
+    std::vector<int> selected;
+  };
+  const Case cases[] = {
+      {"TDirectoryListBox\n    Directory = 'C:\\Setup'", {"C:\\", "  Setup", "    a", "    b"}, {1}},
+      {"TFileListBox\n    Directory = 'C:\\Setup'\n    Mask = '*.txt;*.TXT'", {"x.txt", "z.txt"}, {}},
+      {"TFileListBox\n    Directory = 'C:\\Setup'\n    FileName = 'C:\\Setup\\y.log'", {"x.txt", "y.log", "z.txt"}, {1}},
+      {"TFilterComboBox\n    Filter = 'Text files (*.txt)|*.txt|All files|*.*'", {"Text files (*.txt)", "All files"}, {0}},
+      {"TPTShellCombo\n    Path = 'C:\\Setup\\a'", {"C:\\", "  Setup", "    a"}, {2}},
+      {"TPTShellList\n    Path = 'C:\\Setup'", {"a", "b", "x.txt", "y.log", "z.txt"}, {}},
+      {"TDirectoryListBox\n    Directory = 'not a path'", {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    Open("  object View: " + c.object + "\n    Left = 8\n    Top = 8\n    Width = 200\n    Height = 120\n  end\n");
+    EXPECT_EQ(Host().Items(H("View")), c.items);
+    EXPECT_EQ(Host().Selection(H("View")), c.selected);
+  }
+  Open("  object Drives: TDriveComboBox\n    Left = 8\n    Top = 8\n    Width = 200\n    Height = 21\n    Drive = 'C'\n  end\n");
+  const std::vector<std::string> drives = Host().Items(H("Drives"));
+  ASSERT_NE(std::find(drives.begin(), drives.end(), "c:"), drives.end());
+  EXPECT_EQ(Host().Text(H("Drives")), "c:");
+}
+
+// A folder chosen in a folder list opens it, the linked file list follows, and the bound
+// variable has the folder; a filter chosen sets the file list's mask.
+TEST_F(DialogWindowTest, ChoosingAFolderOrAFilterMovesTheLinkedControls) {
+  machine.Files().CreateFolderTree("C:\\Setup\\a");
+  machine.Files().AppendToFile("C:\\Setup\\a\\one.txt", "-");
+  machine.Files().AppendToFile("C:\\Setup\\a\\two.log", "-");
+  Open("  object Folders: TDirectoryListBox\n    Left = 8\n    Top = 8\n    Width = 200\n    Height = 120\n"
+       "    Directory = 'C:\\Setup'\n    FileList = Files\n    Hint = 'FOLDER'\n  end\n"
+       "  object Files: TFileListBox\n    Left = 8\n    Top = 140\n    Width = 200\n    Height = 120\n"
+       "    Directory = 'C:\\Setup'\n  end\n"
+       "  object Types: TFilterComboBox\n    Left = 220\n    Top = 8\n    Width = 160\n    Height = 21\n"
+       "    Filter = 'All|*.*|Logs|*.log'\n    FileList = Files\n  end\n");
+  binding->Prepare();
+  Host().Choose(H("Folders"), 2);  // "    a"
+  Settle();
+  EXPECT_EQ(C("Folders").Text("Directory"), "C:\\Setup\\a");
+  EXPECT_EQ(Host().Items(H("Folders")), (std::vector<std::string>{"C:\\", "  Setup", "    a"}));
+  EXPECT_EQ(store.GetVariable("FOLDER"), "C:\\Setup\\a");
+  EXPECT_EQ(Host().Items(H("Files")), (std::vector<std::string>{"one.txt", "two.log"}));
+  Host().Choose(H("Types"), 1);
+  Settle();
+  EXPECT_EQ(C("Files").Text("Mask"), "*.log");
+  EXPECT_EQ(Host().Items(H("Files")), std::vector<std::string>{"two.log"});
+  Host().Choose(H("Files"), 0);
+  Settle();
+  EXPECT_EQ(C("Files").Text("FileName"), "C:\\Setup\\a\\two.log");
+}
+
 }  // namespace
 }  // namespace qv::ui
