@@ -15,6 +15,8 @@ namespace {
 constexpr int kAboutCommand = 1025;
 constexpr uint32_t kDefaultSecondButton = 0x100;
 constexpr uint32_t kRefreshIntervalMs = 1000;
+constexpr uint32_t kThumbnailRetryMs = 314;
+constexpr int kThumbnailButtonId = 0;
 constexpr std::string_view kOrigin = "ShowDesign";
 constexpr const char* kAboutText =
     "Quorvane Wizard\r\n\r\nThe Quorvane setup engine runs this installation. Quorvane and its parts belong to "
@@ -93,6 +95,9 @@ platform::WindowHandle DialogPool::WindowOf(size_t line) {
 }
 
 void DialogPool::FreeDialogs() {
+  if (thumbnailTimer_) machine_.Ui().StopTimer(thumbnailTimer_);
+  thumbnailTimer_ = 0;
+  thumbnailed_.clear();
   if (Dialog* d = Find(currentKey_); d && d->refreshTimer) machine_.Ui().StopTimer(d->refreshTimer);
   for (auto& [key, d] : pool_)
     if (d.refreshTimer) machine_.Ui().StopTimer(d.refreshTimer);
@@ -197,6 +202,7 @@ void DialogPool::Bring(Dialog& d, bool modal) {
     machine_.Ui().ProcessMessages();
   }
   onScreen_ = window;
+  if (!thumbnailed_.count(window)) ArmThumbnailButton();
   if (!d.refreshTimer)
     d.refreshTimer = machine_.Ui().StartTimer(kRefreshIntervalMs, [this, key = currentKey_] { RefreshTick(key); });
 }
@@ -337,8 +343,34 @@ bool DialogPool::RefreshProgress(const std::string& textIn, bool cancelRequest, 
 
 // ---- the user -------------------------------------------------------------------------
 
+void DialogPool::ArmThumbnailButton() {
+  const platform::OsVersion v = machine_.Os().Version();
+  const bool windows7 = v.IsNtFamily() && (v.major > 6 || (v.major == 6 && v.minor >= 1));
+  if (windows7 && !thumbnailTimer_) thumbnailTimer_ = machine_.Ui().StartTimer(kThumbnailRetryMs, [this] { ThumbnailTick(); });
+}
+
+void DialogPool::ThumbnailTick() {
+  machine_.Ui().StopTimer(thumbnailTimer_);
+  thumbnailTimer_ = 0;
+  if (!onScreen_ || thumbnailed_.count(onScreen_)) return;
+  // The taskbar takes the button only once it shows the window's own: until then, again.
+  if (!machine_.Windows().AddThumbnailButton(onScreen_, kThumbnailButtonId, {}, "About Quorvane")) {
+    ArmThumbnailButton();
+    return;
+  }
+  thumbnailed_.insert(onScreen_);
+  if (attentionRequested_) Attention(attentionOn_, attentionError_);
+}
+
+void DialogPool::AboutBox(platform::WindowHandle owner) {
+  Attention(true, false);
+  machine_.Ui().ShowMessageBox(owner, kAboutText, "Quorvane Wizard", platform::mb::kOk | platform::mb::kIconInformation);
+  Attention(false, false);
+}
+
 void DialogPool::Attention(bool on, bool error) {
   auto& store = engine_.store;
+  attentionRequested_ = true;
   attentionOn_ = on;
   attentionError_ = error;
   if (on) {
@@ -410,12 +442,10 @@ void DialogPool::OnWindowEvent(const platform::WindowEvent& event) {
       host.Restore(onScreen_ ? onScreen_ : event.window);
       return;
     case E::MenuCommand:
-      if (event.item == kAboutCommand) {
-        Attention(true, false);
-        machine_.Ui().ShowMessageBox(event.window, kAboutText, "Quorvane Wizard", platform::mb::kOk |
-                                                                                    platform::mb::kIconInformation);
-        Attention(false, false);
-      }
+      if (event.item == kAboutCommand) AboutBox(event.window);
+      return;
+    case E::ThumbnailButton:
+      if (event.item == kThumbnailButtonId) AboutBox(event.window);
       return;
     default: d->window->OnEvent(event); return;
   }

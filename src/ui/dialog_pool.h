@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/platform.h"
@@ -98,6 +99,14 @@ class DialogPool final : public script::DialogHost, public platform::WindowEvent
   std::optional<std::string> savedProgressMode_;
   bool attentionOn_ = false;
   bool attentionError_ = false;
+  bool attentionRequested_ = false;
+  // The taskbar's thumbnail button (Windows 7 and later): added by a one-shot timer after a
+  // dialog is shown, tried again until the taskbar takes it; each window gets it once.
+  platform::TimerId thumbnailTimer_ = 0;
+  std::set<platform::WindowHandle> thumbnailed_;
+  void ArmThumbnailButton();
+  void ThumbnailTick();
+  void AboutBox(platform::WindowHandle owner);
 };
 
 }  // namespace qv::ui

@@ -316,5 +316,31 @@ TEST_F(WizardTest, HidingANonModalDialogClearsItsHandle) {
   EXPECT_EQ(store.Get("WINDOWHANDLE"), "0");
 }
 
+// On Windows 7 and later the shown page gets the taskbar's thumbnail button a moment
+// after it is shown; older systems have no such taskbar and nothing is tried.
+TEST_F(WizardTest, TheThumbnailButtonComesAMomentAfterThePageOnWindows7) {
+  struct Case {
+    platform::sim::OsProfile profile;
+    int button;
+  };
+  for (const Case& c : {Case{platform::sim::profiles::Windows7Sp1(), 0}, Case{platform::sim::profiles::WindowsXpSp3(), -1}}) {
+    machine.SetProfile(c.profile);
+    PutDialog("progress", Page("Installing"));
+    platform::WindowHandle window = 0;
+    actions.push_back([&](platform::sim::SimWindowHost&, platform::WindowHandle w) { window = w; });
+    platform::sim::SimTaskbarButton before, after;
+    probes["Look"] = [&](script::CommandContext&) {
+      before = machine.SimWindows().TaskbarButton(window);
+      machine.SimSys().SimTime().Advance(400);
+      machine.Ui().ProcessMessages();
+      after = machine.SimWindows().TaskbarButton(window);
+    };
+    Run({{"Display Dialog", {"progress", "RESULT", "FALSE", "", "", ""}}, {"Look"}});
+    EXPECT_EQ(before.thumbnailButton, -1);
+    EXPECT_EQ(after.thumbnailButton, c.button);
+    if (c.button >= 0) EXPECT_EQ(after.thumbnailTooltip, "About Quorvane");
+  }
+}
+
 }  // namespace
 }  // namespace qv::ui
