@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "common/engine_error.h"
 #include "common/text.h"
@@ -98,6 +99,8 @@ void DialogPool::FreeDialogs() {
   if (thumbnailTimer_) machine_.Ui().StopTimer(thumbnailTimer_);
   thumbnailTimer_ = 0;
   thumbnailed_.clear();
+  inTray_ = false;
+  trayPending_ = 0;
   if (Dialog* d = Find(currentKey_); d && d->refreshTimer) machine_.Ui().StopTimer(d->refreshTimer);
   for (auto& [key, d] : pool_)
     if (d.refreshTimer) machine_.Ui().StopTimer(d.refreshTimer);
@@ -192,10 +195,15 @@ void DialogPool::Bring(Dialog& d, bool modal) {
   const platform::WindowHandle window = d.window->Handle();
   host.SetSystemMenu(window, {{0, "", true, true, {}}, {kAboutCommand, "About Quorvane Wizard...", true, false, {}}},
                      false);
-  host.Show(window, modal);
-  d.window->Shown();
-  host.BringToFront(window);
-  machine_.Ui().ProcessMessages();
+  if (inTray_) {
+    trayPending_ = window;
+    trayPendingModal_ = modal;
+  } else {
+    host.Show(window, modal);
+    d.window->Shown();
+    host.BringToFront(window);
+    machine_.Ui().ProcessMessages();
+  }
   if (onScreen_ && onScreen_ != window) {
     for (platform::WindowHandle w : {onScreen_, lastUnbound_})
       if (w && w != window) host.Hide(w);
@@ -362,6 +370,19 @@ void DialogPool::ThumbnailTick() {
   if (attentionRequested_) Attention(attentionOn_, attentionError_);
 }
 
+void DialogPool::RestoreFromTray() {
+  auto& host = machine_.Windows();
+  if (inTray_) {
+    inTray_ = false;
+    if (const platform::WindowHandle pending = std::exchange(trayPending_, 0)) {
+      host.Show(pending, trayPendingModal_);
+      for (auto& [key, d] : pool_)
+        if (d.window->Handle() == pending) d.window->Shown();
+    }
+  }
+  if (onScreen_) host.Restore(onScreen_);
+}
+
 void DialogPool::AboutBox(platform::WindowHandle owner) {
   Attention(true, false);
   machine_.Ui().ShowMessageBox(owner, kAboutText, "Quorvane Wizard", platform::mb::kOk | platform::mb::kIconInformation);
@@ -433,13 +454,26 @@ TextMetrics DialogPool::Metrics(Component& memo) {
 
 void DialogPool::OnWindowEvent(const platform::WindowEvent& event) {
   using E = platform::WindowEventKind;
+  auto& host = machine_.Windows();
+  if (event.kind == E::TrayClick || event.kind == E::TrayDoubleClick) {
+    RestoreFromTray();
+    return;
+  }
   Dialog* d = ByWindow(event.window);
   if (!d) return;
-  auto& host = machine_.Windows();
   switch (event.kind) {
     case E::CloseRequest:
       // Only a Cancel-role control and the script end the wizard.
-      host.Restore(onScreen_ ? onScreen_ : event.window);
+      if (host.TrayIconVisible())
+        RestoreFromTray();
+      else
+        host.Restore(onScreen_ ? onScreen_ : event.window);
+      return;
+    case E::Minimized:
+      if (host.TrayIconVisible()) {
+        host.Hide(event.window);
+        inTray_ = true;
+      }
       return;
     case E::MenuCommand:
       if (event.item == kAboutCommand) AboutBox(event.window);

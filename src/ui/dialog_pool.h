@@ -107,6 +107,12 @@ class DialogPool final : public script::DialogHost, public platform::WindowEvent
   void ArmThumbnailButton();
   void ThumbnailTick();
   void AboutBox(platform::WindowHandle owner);
+  // Minimised with the tray icon showing, the wizard lives in the tray: a page displayed
+  // meanwhile waits there and comes with the wizard when the user brings it back.
+  bool inTray_ = false;
+  platform::WindowHandle trayPending_ = 0;
+  bool trayPendingModal_ = false;
+  void RestoreFromTray();
 };
 
 }  // namespace qv::ui

@@ -342,5 +342,34 @@ TEST_F(WizardTest, TheThumbnailButtonComesAMomentAfterThePageOnWindows7) {
   }
 }
 
+// Minimised while the tray icon shows, the wizard goes to the tray; a page displayed
+// meanwhile waits there and comes back with the wizard at a click on the icon.
+TEST_F(WizardTest, MinimisedToTheTrayAPageWaitsUntilTheWizardComesBack) {
+  PutDialog("progress", Page("Installing"));
+  PutDialog("done", Page("Done"));
+  machine.Windows().ShowTrayIcon({}, "Demo");
+  platform::WindowHandle progress = 0;
+  actions.push_back([&](platform::sim::SimWindowHost& host, platform::WindowHandle w) {
+    progress = w;
+    host.MinimizeByUser(w);
+  });
+  bool hiddenInTray = false;
+  size_t shownAtClick = 99;
+  probes["Look"] = [&](script::CommandContext&) {
+    machine.Ui().ProcessMessages();
+    hiddenInTray = !machine.Windows().IsVisible(progress);
+    // The click comes while the next page waits for its answer, not yet shown.
+    machine.SimUi().Post([&] {
+      shownAtClick = shown.size();
+      machine.SimWindows().ClickTray();
+    });
+  };
+  Run({{"Display Dialog", {"progress", "RESULT", "FALSE", "", "", ""}}, {"Look"}, Show("done")});
+  EXPECT_TRUE(hiddenInTray);
+  EXPECT_EQ(shownAtClick, 1u);
+  ASSERT_EQ(shown.size(), 2u);  // the done page, after the click
+  EXPECT_EQ(store.Get("RESULT"), "NEXT");
+}
+
 }  // namespace
 }  // namespace qv::ui
