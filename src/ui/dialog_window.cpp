@@ -189,6 +189,8 @@ platform::ControlSpec DialogWindow::SpecOf(Component& c, SK kind) const {
   if (Is(bars, "ssBoth") || Is(bars, "ssHorizontal")) o |= option::kHorizontalScroll;
   if (Is(bars, "ssBoth") || Is(bars, "ssVertical")) o |= option::kVerticalScroll;
   if (kind == SK::RichText) o |= option::kVerticalScroll;
+  // An HTML page flows to the viewer's width: its scroll bars are for what does not fit.
+  if (c.Kind() == ui::ControlKind::HtmlViewer) o = (o & ~option::kHorizontalScroll) | option::kWordWrap;
   if (c.Flag("Default")) o |= option::kDefaultButton;
   if (c.Flag("Cancel")) o |= option::kCancelButton;
   if (c.Flag("MultiSelect")) o |= option::kMultiSelect;

@@ -103,6 +103,11 @@ TEST_F(DialogWindowTest, EachClassBecomesItsKindOfControl) {
       {"object btn: TSpeedButton\n", ControlKind::Button, 0, opt::kFlat | opt::kGlyphRight},
       // A check list is flat by default; that is no speed button's look.
       {"object list: TCheckListBox\n", ControlKind::CheckListBox, 0, opt::kFlat},
+      // An HTML page wraps to the viewer's width; a memo with both bars does not.
+      {"object viewer: THTMLViewer\n", ControlKind::RichText, opt::kVerticalScroll | opt::kWordWrap,
+       opt::kHorizontalScroll},
+      {"object notes: TMemo\n    ScrollBars = ssBoth\n    WordWrap = False\n", ControlKind::Memo, opt::kHorizontalScroll,
+       opt::kWordWrap},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.object);
