@@ -400,7 +400,12 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
              Is(p, "Bitmaps.Up")) {
     MirrorPicture(c);
   } else if (Is(p, "Color")) {
-    if (c.TypeOf("Color") && !c.Flag("ParentColor")) host_.SetBackground(h, ColourOf(c.Text("Color")));
+    // A sheet of glass is black where the system fills it with glass; without desktop
+    // composition it shows the form beneath instead of a black hole.
+    if (c.Kind() == ui::ControlKind::Glass && !machine_.Screen().DesktopCompositionEnabled())
+      host_.SetBackground(h, ColourOf(model_.Form().Text("Color")));
+    else if (c.TypeOf("Color") && !c.Flag("ParentColor"))
+      host_.SetBackground(h, ColourOf(c.Text("Color")));
   } else if (text::StartsWithNoCase(p, "Font.") || Is(p, "ParentFont")) {
     host_.SetFont(h, FontOf(c));
     AutoSize(c);

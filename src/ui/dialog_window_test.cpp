@@ -617,5 +617,18 @@ TEST_F(DialogWindowTest, ChoosingAFolderOrAFilterMovesTheLinkedControls) {
   EXPECT_EQ(C("Files").Text("FileName"), "C:\\Setup\\a\\two.log");
 }
 
+// A sheet of glass is black for the system's glass to show through; without desktop
+// composition it takes the form's colour.
+TEST_F(DialogWindowTest, ASheetOfGlassShowsTheFormWithoutComposition) {
+  for (bool composition : {true, false}) {
+    SCOPED_TRACE(composition);
+    platform::sim::OsProfile p = platform::sim::profiles::Windows7Sp1();
+    p.desktopComposition = composition;
+    machine.SetProfile(p);
+    Open("  object glass: TVistaGlass\n    Width = 80\n    Height = 40\n  end\n", "", "  Color = clWhite\n");
+    EXPECT_EQ(Host().BackgroundOf(H("glass")), composition ? 0x000000u : 0xFFFFFFu);
+  }
+}
+
 }  // namespace
 }  // namespace qv::ui
