@@ -50,7 +50,7 @@ struct ControlRecord {
 
 struct WindowRecord {
   WindowSpec spec;
-  HICON bigIcon = nullptr;  // made from the spec's picture, else shared
+  HICON bigIcon = nullptr;  // made from the window's own icon picture, else shared
   HICON smallIcon = nullptr;
   bool ownIcons = false;
   std::vector<HWND> disabled;  // the windows this modal one disabled
