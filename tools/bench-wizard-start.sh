@@ -8,16 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-WINE=${WINE:-/usr/lib/wine/wine64}
-WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
-work=$(mktemp -d /tmp/qv-bench.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-display=:$((190 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-tools/make-wine-prefix.sh "$WINEPREFIX"
+. tools/wine-session.sh bench
 "$WINE" wineboot >/dev/null 2>&1  # keep the wineserver and the desktop running between runs
 
 cp -r examples/photo-viewer/support "$work/"
@@ -32,8 +23,7 @@ for n in 0 40; do
     for ((i = 0; i < n; i++)); do echo "  Display Dialog ${pages[i % 8]} WIZARD TRUE"; done
     echo 'End'
   } > "$work/dialogs$n.qvs"
-  build/host/bin/qvbuild build "$work/dialogs$n.qvs" --engine build/win64/bin/quorvane.exe \
-    --zel build/win64/bin/zel.lib --out "$work/dialogs$n" >/dev/null
+  build_setup "$work/dialogs$n.qvs" "dialogs$n"
 done
 
 now_ms() { date +%s%3N; }

@@ -11,25 +11,9 @@
 # window, caught while a setup with many dialogs starts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$PWD
 out=$(realpath -m "${1:?usage: wizard-screenshots.sh OUTDIR}")
 mkdir -p "$out"
-WINE=${WINE:-/usr/lib/wine/wine64}
-WINESERVER=${WINESERVER:-$(dirname "$WINE")/wineserver}
-work=$(mktemp -d /tmp/qv-shots.XXXXXX)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-tools/make-wine-prefix.sh "$WINEPREFIX"
-
-# Builds SCRIPT (in its folder, with a support folder beside it) into $work/NAME.exe.
-build() {
-  build/host/bin/qvbuild build "$1" --engine build/win64/bin/quorvane.exe --zel build/win64/bin/zel.lib \
-    --out "$work/$2" >/dev/null
-}
+. tools/wine-session.sh shots
 
 # Waits up to 60 s for a visible window whose title matches $1 and prints its id.
 window() {
@@ -74,13 +58,13 @@ for page in welcome license folder components ready progress finish maintenance;
       echo "Display Dialog $page WIZARD TRUE"
     fi
   } > "$work/$page.qvs"
-  build "$work/$page.qvs" "$page"
+  build_setup "$work/$page.qvs" "$page"
   shoot "$page" "^Brelmont Photo Viewer Setup" "$out/photo-viewer-$page.png"
 done
 
 # The gallery of every control class.
 if [ -f examples/gallery/setup.qvs ]; then
-  build examples/gallery/setup.qvs gallery
+  build_setup examples/gallery/setup.qvs gallery
   shoot gallery "Every control" "$out/gallery.png"
 fi
 
@@ -90,7 +74,7 @@ fi
   echo "$header"
   for ((i = 0; i < 300; i++)); do echo "If TITLE equals never"; echo "  Display Dialog welcome WIZARD TRUE"; echo "End"; done
 } > "$work/many.qvs"
-build "$work/many.qvs" many
+build_setup "$work/many.qvs" many
 (cd "$work" && "$WINE" "$work/many.exe" >/dev/null 2>&1 &)
 id=$(window "^Quorvane Wizard$|^Brelmont Photo Viewer( - Quorvane Wizard)?$")
 import -silent -window "$id" "$out/initialisation.png"

@@ -7,6 +7,7 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "support/code_pages.h"
+#include "support/form_data.h"
 
 namespace qv::ui {
 namespace {
@@ -33,25 +34,9 @@ class PicturesTest : public ::testing::Test {
   std::unique_ptr<DialogModel> model_;
 };
 
-std::string Counted(std::string_view stream) {
-  const uint32_t n = uint32_t(stream.size());
-  return std::string{char(n), char(n >> 8), char(n >> 16), char(n >> 24)} + std::string(stream);
-}
-
-std::string Named(std::string_view className, std::string_view stream) {
-  return char(className.size()) + std::string(className) + std::string(stream);
-}
-
-std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i % 32 == 0) out += "\n      ";
-    out += digits[uint8_t(bytes[i]) >> 4];
-    out += digits[uint8_t(bytes[i]) & 15];
-  }
-  return out;
-}
+using testing::Counted;
+using testing::Hex;
+using testing::Named;
 
 TEST_F(PicturesTest, APictureFileIsDecodedByThePlatform) {
   ASSERT_EQ(machine_.Files().CreateFolderTree("C:\\Setup"), platform::kSuccess);

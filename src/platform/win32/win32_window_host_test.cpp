@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "platform/win32/win32_test_pictures.h"
 #include "platform/win32/win32_user_interface.h"
+#include "platform/win32/win32_window_test_fixture.h"
 
 namespace qv::platform::win32 {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 namespace opt = control_option;
 using testing::Disc;
 
-HWND H(WindowHandle h) { return reinterpret_cast<HWND>(h); }
+using testing::H;
 
 MenuItem Item(int id, std::string text, bool enabled = true) {
   MenuItem item;
@@ -126,41 +127,17 @@ Showcase BuildShowcase(WindowHost& host) {
   return s;
 }
 
-struct Recorder : WindowEventSink {
-  std::vector<WindowEvent> events;
-  void OnWindowEvent(const WindowEvent& e) override { events.push_back(e); }
-};
-
-class Win32WindowHostTest : public ::testing::Test {
+class Win32WindowHostTest : public testing::WindowHostFixture {
  protected:
   void SetUp() override {
-    host_.SetEventSink(&recorder_);
     s_ = BuildShowcase(host_);
     if (!s_.window) GTEST_SKIP() << "no windows without a display";
-  }
-  // The events up to now, after the main thread handled what is waiting.
-  std::vector<WindowEvent> Pump() {
-    for (int i = 0; i < 5; ++i) {
-      ui_.ProcessMessages();
-      Sleep(5);
-    }
-    std::vector<WindowEvent> events;
-    events.swap(recorder_.events);
-    return events;
   }
   void ShowAndSettle() {
     host_.Show(s_.window, false);
     Pump();
   }
-  // A key pressed and let go in a control, through the thread's message queue.
-  void Key(WindowHandle control, int key) {
-    PostMessageA(H(control), WM_KEYDOWN, WPARAM(key), 1);
-    PostMessageA(H(control), WM_KEYUP, WPARAM(key), LPARAM(0xC0000001));
-  }
 
-  Win32UserInterface ui_;
-  Win32WindowHost host_;
-  Recorder recorder_;
   Showcase s_{};
 };
 

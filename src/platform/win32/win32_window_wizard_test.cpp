@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "platform/win32/win32_test_pictures.h"
 #include "platform/win32/win32_user_interface.h"
+#include "platform/win32/win32_window_test_fixture.h"
 #include "platform/win32/win32_window_host.h"
 
 namespace qv::platform::win32 {
@@ -21,7 +22,7 @@ namespace {
 namespace opt = control_option;
 using testing::Disc;
 
-HWND H(WindowHandle h) { return reinterpret_cast<HWND>(h); }
+using testing::H;
 
 std::string ClassOf(WindowHandle h) {
   char name[64] = "";
@@ -133,34 +134,15 @@ std::string TinyAvi() {
   return chunk("RIFF", body);
 }
 
-struct Recorder : WindowEventSink {
-  std::vector<WindowEvent> events;
-  void OnWindowEvent(const WindowEvent& e) override { events.push_back(e); }
-};
-
-class Win32WizardPageTest : public ::testing::Test {
+class Win32WizardPageTest : public testing::WindowHostFixture {
  protected:
   void SetUp() override {
-    host_.SetEventSink(&recorder_);
     p_ = BuildPage(host_);
     if (!p_.window) GTEST_SKIP() << "no windows without a display";
-  }
-  std::vector<WindowEvent> Pump() {
-    for (int i = 0; i < 5; ++i) {
-      ui_.ProcessMessages();
-      Sleep(5);
-    }
-    std::vector<WindowEvent> events;
-    events.swap(recorder_.events);
-    return events;
   }
   void ShowAndSettle() {
     host_.Show(p_.window, false);
     Pump();
-  }
-  void Key(WindowHandle control, int key) {
-    PostMessageA(H(control), WM_KEYDOWN, WPARAM(key), 1);
-    PostMessageA(H(control), WM_KEYUP, WPARAM(key), LPARAM(0xC0000001));
   }
   // The events of one kind from a control.
   static std::vector<WindowEvent> Of(const std::vector<WindowEvent>& events, WindowEventKind kind, WindowHandle from) {
@@ -178,9 +160,6 @@ class Win32WizardPageTest : public ::testing::Test {
     return c;
   }
 
-  Win32UserInterface ui_;
-  Win32WindowHost host_;
-  Recorder recorder_;
   Page p_{};
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+// What the Windows tests of the window host share: a host on the test's thread, the
+// events it raised, and keys pressed through the thread's message queue.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/win32/win32_user_interface.h"
+#include "platform/win32/win32_window_host.h"
+
+namespace qv::platform::win32::testing {
+
+inline HWND H(WindowHandle h) { return reinterpret_cast<HWND>(h); }
+
+struct EventRecorder : WindowEventSink {
+  std::vector<WindowEvent> events;
+  void OnWindowEvent(const WindowEvent& e) override { events.push_back(e); }
+};
+
+class WindowHostFixture : public ::testing::Test {
+ protected:
+  WindowHostFixture() { host_.SetEventSink(&recorder_); }
+  // The events up to now, after the main thread handled what is waiting.
+  std::vector<WindowEvent> Pump() {
+    for (int i = 0; i < 5; ++i) {
+      ui_.ProcessMessages();
+      Sleep(5);
+    }
+    std::vector<WindowEvent> events;
+    events.swap(recorder_.events);
+    return events;
+  }
+  // A key pressed and let go in a control.
+  void Key(WindowHandle control, int key) {
+    PostMessageA(H(control), WM_KEYDOWN, WPARAM(key), 1);
+    PostMessageA(H(control), WM_KEYUP, WPARAM(key), LPARAM(0xC0000001));
+  }
+
+  Win32UserInterface ui_;
+  Win32WindowHost host_;
+  EventRecorder recorder_;
+};
+
+}  // namespace qv::platform::win32::testing
