@@ -338,7 +338,9 @@ TEST_F(WizardTest, TheThumbnailButtonComesAMomentAfterThePageOnWindows7) {
     Run({{"Display Dialog", {"progress", "RESULT", "FALSE", "", "", ""}}, {"Look"}});
     EXPECT_EQ(before.thumbnailButton, -1);
     EXPECT_EQ(after.thumbnailButton, c.button);
-    if (c.button >= 0) EXPECT_EQ(after.thumbnailTooltip, "About Quorvane");
+    if (c.button >= 0) {
+      EXPECT_EQ(after.thumbnailTooltip, "About Quorvane");
+    }
   }
 }
 

@@ -153,7 +153,18 @@ int64_t DialogWindow::Unscale(int screenPixels) const {
 platform::FontSpec DialogWindow::FontOf(Component& c) const {
   platform::FontSpec f;
   const bool own = &c == &model_.Form() || !c.Flag("ParentFont");
-  if (!own) return f;
+  // The host draws no glow: a glowing label is drawn in bold instead, as it is where the
+  // system has no visual themes.
+  if (c.Kind() == ui::ControlKind::GlowLabel) {
+    f = own ? OwnFontOf(c) : OwnFontOf(model_.Form());
+    f.bold = true;
+    return f;
+  }
+  return own ? OwnFontOf(c) : f;
+}
+
+platform::FontSpec DialogWindow::OwnFontOf(Component& c) const {
+  platform::FontSpec f;
   f.name = c.Text("Font.Name");
   const int64_t height = c.Integer("Font.Height", -11);
   // A negative height is the character height in design pixels; points are 1/72 inch.

@@ -49,6 +49,7 @@ class DialogWindow final : public ModelObserver {
   void CreateControls(Component& parent, platform::WindowHandle parentHandle);
   platform::ControlSpec SpecOf(Component& c, platform::ControlKind kind) const;
   platform::FontSpec FontOf(Component& c) const;
+  platform::FontSpec OwnFontOf(Component& c) const;
   void Mirror(Component& c, const std::string& property);
   void MirrorAll(Component& c);
   void MirrorPicture(Component& c);

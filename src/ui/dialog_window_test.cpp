@@ -450,6 +450,20 @@ TEST_F(DialogWindowTest, ALabelTakesTheRoomOfItsCaption) {
   }
 }
 
+// With no glow drawn a glowing label is bold, in the form's font or its own.
+TEST_F(DialogWindowTest, AGlowingLabelIsBold) {
+  Open("  object glow: TGlowLabel\n    Caption = 'Welcome'\n  end\n"
+       "  object own: TGlowLabel\n    Caption = 'Setup'\n    ParentFont = False\n    Font.Name = 'Arial'\n"
+       "    Font.Height = -16\n  end\n"
+       "  object plain: TLabel\n    Caption = 'Setup'\n  end\n",
+       "", "  Font.Name = 'Tahoma'\n");
+  EXPECT_TRUE(Host().Font(H("glow")).bold);
+  EXPECT_EQ(Host().Font(H("glow")).name, "Tahoma");
+  EXPECT_TRUE(Host().Font(H("own")).bold);
+  EXPECT_EQ(Host().Font(H("own")).name, "Arial");
+  EXPECT_FALSE(Host().Font(H("plain")).bold);
+}
+
 TEST_F(DialogWindowTest, ALabelFollowsItsCaptionInDesignPixels) {
   platform::sim::OsProfile p = platform::sim::profiles::Windows7Sp1();
   p.dpi = 120;

@@ -1,0 +1,85 @@
+#pragma once
+// The uninstall log: for every reversible change the native engine made, the action that
+// undoes it, kept in four parallel line files that share one base path (entry kind, data
+// as comma text, progress weight, target platform). Rollback and uninstall replay it from
+// the newest entry to the oldest. Entries are collected in memory and written by a flush.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/native_steps.h"
+#include "platform/platform.h"
+#include "script/variable_store.h"
+
+namespace qv::engine {
+
+// The changes that write an entry, by the name the engine logs them under.
+namespace logged {
+inline constexpr const char* kWriteRegistry = "Write Registry";
+inline constexpr const char* kCreateFolder = "Create Folder";
+inline constexpr const char* kCreateFile = "Create File";
+inline constexpr const char* kRegisterFile = "Register File";
+inline constexpr const char* kShareFile = "Share File";
+inline constexpr const char* kShareSelfRegisteringFile = "Share Self Registering File";
+inline constexpr const char* kInstallAssembly = "Install Assembly";
+inline constexpr const char* kCreateService = "Create Service";
+inline constexpr const char* kInstallOdbcDriver = "Install ODBC Driver";
+inline constexpr const char* kSetEnvironment = "Set Environment";
+inline constexpr const char* kEditIniFile = "Edit INI File";
+inline constexpr const char* kCreateOdbcDsn = "Create ODBC DSN";
+}  // namespace logged
+
+struct LogEntry {
+  std::string kind;                // the reverse action ("Delete Registry", "Delete File", ...)
+  std::vector<std::string> data;   // its fields
+  uint64_t weight = 0;
+  std::string platform = "Win32";  // target platform when logged
+};
+
+class UninstallLog {
+ public:
+  UninstallLog(platform::Platform& machine, script::VariableStore& store);
+
+  // Logging, on the native engine's worker, before the change is made. Nothing is kept
+  // while NATIVE_LOGGING is "FALSE". Existence checks use the steps' registry view.
+  void LogRegistry(NativeSteps& steps, platform::RegRoot root, const std::string& key, const std::string& valueName);
+  // No entry when the folder exists already.
+  void LogFolder(NativeSteps& steps, const std::string& folder);
+  // The other changes: a file, service or assembly name, or (for the kinds whose data is a
+  // list) the comma text of the list.
+  void Log(NativeSteps& steps, const std::string& change, const std::string& data);
+  // The change did not happen: its entry goes.
+  void TakeBack();
+  const std::vector<LogEntry>& Pending() const { return pending_; }
+
+  // B: NATIVE_LOGGING when it names the base of an existing log, else the engine cache
+  // folder's log named after the product code.
+  std::string BasePath();
+  bool LogsExist(const std::string& base);
+  // Appends the pending entries to the four files and clears them. Returns the folder it
+  // had to create (empty when it created none), so that the caller can remove it again.
+  std::string Flush(const std::string& base);
+  // The four files whole, oldest entry first; throws EngineError when one is missing.
+  std::vector<LogEntry> Read(const std::string& base);
+
+  // Replays the log from the last entry to the first (uninstall, or a rollback that
+  // ignores a stop request). True when every entry was done.
+  bool Replay(NativeSteps& steps, bool uninstall);
+
+  // The four files exist at the current base and the installation's registration names
+  // this build's revision code.
+  bool InstalledNatively();
+
+ private:
+  platform::Platform& machine_;
+  script::VariableStore& store_;
+  std::vector<LogEntry> pending_;
+};
+
+// Deleting a file that may be in use: attributes to normal and delete; when it stays, it
+// is renamed to path + "." + n (the first free n) and that name is deleted at the next
+// restart; when even the rename fails it is locked.
+enum class FileRelease { Gone, RenamedAside, Locked };
+FileRelease ReleaseFile(platform::Platform& machine, const std::string& path);
+
+}  // namespace qv::engine
