@@ -51,6 +51,8 @@ class NativeSteps {
 
   // A file that could only be dealt with at the next restart: the run needs one.
   virtual void SetRebootNeeded() = 0;
+  // Tells the running programs that the environment variables changed (no waiting).
+  virtual void NotifyEnvironmentChange() = 0;
 };
 
 }  // namespace qv::engine

@@ -1,0 +1,31 @@
+#pragma once
+// The native engine as the change handlers and Apply Changes start it: one request run
+// on its worker (TNativeThread) while the main thread waits in the supervisor's loop.
+#include <cstddef>
+#include <string>
+
+namespace qv::engine {
+
+// The request kinds besides the commands' own names.
+namespace request {
+inline constexpr const char* kUninstall = "UNINSTALL";
+inline constexpr const char* kDelayedInstall = "DELAYEDINSTALL";
+inline constexpr const char* kRollback = "ROLLBACK";
+}  // namespace request
+
+struct NativeRunResult {
+  int result = 1;          // 1 success, 0 failure, -1 an unexpected exception
+  std::string error;       // "General setup failure" after an exception
+  bool cancelled = false;  // KORV_IsCancelled was true when the worker ended
+};
+
+class NativeRunner {
+ public:
+  virtual ~NativeRunner() = default;
+  // Carries out one request: the change `record` (a comma text) of the command `kind`
+  // met on `line`, or one of the request kinds above with an empty record. The target
+  // platform of a single change is the run's current one.
+  virtual NativeRunResult RunOnWorker(const std::string& kind, size_t line, const std::string& record) = 0;
+};
+
+}  // namespace qv::engine
