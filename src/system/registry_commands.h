@@ -5,9 +5,11 @@
 
 #include "platform/registry.h"
 #include "script/command_table.h"
-#include "system/registry_access.h"
+#include "services/registry_access.h"
 
 namespace qv::system {
+
+using services::RegistryAccess;
 
 void RegisterRegistryCommands(script::CommandTable& table);
 

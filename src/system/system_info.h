@@ -11,9 +11,11 @@
 
 #include "platform/platform.h"
 #include "system/file_queries.h"
-#include "system/registry_access.h"
+#include "services/registry_access.h"
 
 namespace qv::system {
+
+using services::RegistryAccess;
 
 // The operating-system version as the queries compare it.
 struct VersionRecord {

@@ -1,7 +1,7 @@
-#include "system/registry_access.h"
+#include "services/registry_access.h"
 
 #include "common/text.h"
-namespace qv::system {
+namespace qv::services {
 
 using platform::RegRoot;
 using platform::RegValue;
@@ -183,4 +183,4 @@ bool RegistryAccess::KeyIsEmpty(RegRoot root, const std::string& key) {
   return empty;
 }
 
-}  // namespace qv::system
+}  // namespace qv::services

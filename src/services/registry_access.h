@@ -11,7 +11,7 @@
 
 #include "platform/registry.h"
 
-namespace qv::system {
+namespace qv::services {
 
 class RegistryAccess {
  public:
@@ -73,4 +73,4 @@ class RegistryAccess {
   platform::ErrorCode lastError_ = platform::kSuccess;
 };
 
-}  // namespace qv::system
+}  // namespace qv::services
