@@ -13,6 +13,9 @@ class Clock {
   // Now, in the user's short date format and long time format ("3/9/2012", "2:05:07 PM").
   virtual std::string CurrentDateText() = 0;
   virtual std::string CurrentTimeText() = 0;
+  // A file's time (FILETIME ticks, UTC) in local time, short date and long time joined by
+  // a blank ("3/9/2012 2:05:07 PM").
+  virtual std::string FileTimeText(uint64_t fileTime) = 0;
 };
 
 }  // namespace qv::platform

@@ -49,6 +49,12 @@ WallTime FromMs(int64_t ms) {
   return t;
 }
 
+}  // namespace
+
+WallTime WallTimeOf(int64_t msSince1601) { return FromMs(msSince1601); }
+
+namespace {
+
 WallTime HostLocalTime() {
   struct timespec now;
   ::clock_gettime(CLOCK_REALTIME, &now);

@@ -23,6 +23,9 @@ struct WallTime {
   bool operator==(const WallTime&) const = default;
 };
 
+// Milliseconds since 1601 as a date and time.
+WallTime WallTimeOf(int64_t msSince1601);
+
 class SimClock {
  public:
   // The machine has been up an hour when the simulation starts.

@@ -119,6 +119,13 @@ std::string SimSystem::CurrentTimeText() {
   return FormatPicture(formats.longTime, clock_.Wall(), formats);
 }
 
+// The simulated machine keeps its clock in local time: file times are shown as stored.
+std::string SimSystem::FileTimeText(uint64_t fileTime) {
+  LocaleFormats formats = LocaleFormatsOf(UserDefaultLanguage());
+  const WallTime time = WallTimeOf(int64_t(fileTime / 10000));
+  return FormatPicture(formats.shortDate, time, formats) + " " + FormatPicture(formats.longTime, time, formats);
+}
+
 bool SimSystem::DesktopCompositionEnabled() {
   std::lock_guard lock(mutex_);
   // The composition switch exists from Vista on only.

@@ -56,6 +56,7 @@ class SimSystem : public OsInfo,
   // The clock's wall time in the formats of the profile's user locale (LocaleFormatsOf).
   std::string CurrentDateText() override;
   std::string CurrentTimeText() override;
+  std::string FileTimeText(uint64_t fileTime) override;
   bool DesktopCompositionEnabled() override;
   bool VisualThemesActive() override;
 

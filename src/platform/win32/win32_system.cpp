@@ -357,6 +357,17 @@ std::string Win32System::CurrentTimeText() {
   return FormattedNow([](char* out, int size) { return GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, out, size); });
 }
 
+std::string Win32System::FileTimeText(uint64_t fileTime) {
+  FILETIME utc{DWORD(fileTime), DWORD(fileTime >> 32)}, local;
+  SYSTEMTIME t;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &t)) return {};
+  const std::string date = FormattedNow(
+      [&](char* out, int size) { return GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &t, nullptr, out, size); });
+  const std::string time =
+      FormattedNow([&](char* out, int size) { return GetTimeFormatA(LOCALE_USER_DEFAULT, 0, &t, nullptr, out, size); });
+  return date + " " + time;
+}
+
 bool Win32System::DesktopCompositionEnabled() {
   static HMODULE dwmapi = LoadSystemLibrary("dwmapi.dll");
   auto enabled = ProcAddress<DwmIsCompositionEnabledFn>(dwmapi, "DwmIsCompositionEnabled");

@@ -47,6 +47,7 @@ class Win32System final : public OsInfo,
   std::string ShellFolder(int csidl) override;
   std::string CurrentDateText() override;
   std::string CurrentTimeText() override;
+  std::string FileTimeText(uint64_t fileTime) override;
   // DwmIsCompositionEnabled of dwmapi.dll.
   bool DesktopCompositionEnabled() override;
   // IsThemeActive of uxtheme.dll.

@@ -1,0 +1,386 @@
+#include "engine/change_actions.h"
+
+#include <charconv>
+#include <utility>
+
+#include "common/comma_text.h"
+#include "common/text.h"
+#include "common/win_path.h"
+#include "services/registry_access.h"
+
+namespace qv::engine {
+
+namespace {
+
+using platform::RegRoot;
+using platform::ErrorCode;
+
+const std::string& Field(const Fields& f, size_t i) {
+  static const std::string kEmpty;
+  return i < f.size() ? f[i] : kEmpty;
+}
+
+bool IsTrue(const std::string& value) { return text::EqualsNoCase(value, "TRUE") || value == "-1"; }
+
+RegRoot RootOfCode(const std::string& code) {
+  if (code == "0") return RegRoot::ClassesRoot;
+  if (code == "1") return RegRoot::CurrentUser;
+  if (code == "3") return RegRoot::Users;
+  return RegRoot::LocalMachine;
+}
+
+std::string RootName(RegRoot root) {
+  switch (root) {
+    case RegRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
+    case RegRoot::CurrentUser: return "HKEY_CURRENT_USER";
+    case RegRoot::Users: return "HKEY_USERS";
+    case RegRoot::CurrentConfig: return "HKEY_CURRENT_CONFIG";
+    case RegRoot::LocalMachine: break;
+  }
+  return "HKEY_LOCAL_MACHINE";
+}
+
+// The predefined key's handle value, as the uninstall log keeps it.
+std::string RootHandleText(RegRoot root) {
+  return std::to_string(-2147483648LL + (root == RegRoot::ClassesRoot ? 0 : root == RegRoot::CurrentUser ? 1
+                                                                        : root == RegRoot::LocalMachine ? 2
+                                                                                                        : 3));
+}
+
+std::string WithBackslash(std::string s) {
+  if (!winpath::EndsWithBackslash(s)) s += '\\';
+  return s;
+}
+
+// The uninstall entry an action logged before it tried the change goes again when the
+// change did not happen.
+class LoggedEntry {
+ public:
+  explicit LoggedEntry(UninstallLog& log) : log_(log), before_(log.Pending().size()) {}
+  void TakeBack() {
+    if (log_.Pending().size() > before_) log_.TakeBack();
+  }
+
+ private:
+  UninstallLog& log_;
+  size_t before_;
+};
+
+// Tries a system call until it succeeds or the user stops retrying. Done, Ignored (the
+// step is skipped, the action goes on) or Aborted.
+enum class Attempt { Done, Ignored, Aborted };
+template <class Call>
+Attempt TryUntilDone(NativeThread& t, const std::string& object, Call call) {
+  for (;;) {
+    const ErrorCode error = call();
+    if (error == platform::kSuccess) return Attempt::Done;
+    switch (t.AskOnFailure(error, object)) {
+      case ErrorAnswer::Retry: continue;
+      case ErrorAnswer::Ignore: return Attempt::Ignored;
+      case ErrorAnswer::Abort: return Attempt::Aborted;
+    }
+  }
+}
+
+// ---- the registry --------------------------------------------------------------------
+
+// The data of a value of the given type, or the error that stops the write.
+ErrorCode WriteTyped(services::RegistryAccess& access, RegRoot root, const std::string& key, const std::string& name,
+                     const std::string& data, const std::string& type) {
+  auto done = [&](bool ok) { return ok ? platform::kSuccess : access.LastError(); };
+  const std::string kind = text::UpperCase(type);
+  if (kind == "STRING") return done(access.WriteString(root, key, name, data));
+  if (kind == "EXPANDSTRING") return done(access.WriteExpandString(root, key, name, data));
+  if (kind == "INTEGER") {
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(data.data(), data.data() + data.size(), value);
+    // Not a decimal number: the system's "invalid string binding".
+    if (data.empty() || error != std::errc() || end != data.data() + data.size() || value < INT32_MIN ||
+        value > UINT32_MAX)
+      return 1700;
+    return done(access.WriteDword(root, key, name, uint32_t(value)));
+  }
+  if (kind == "APPEND" || kind == "PREPEND") {
+    // The list keeps every string it had: the new one goes at its end or front, never
+    // behind an empty string that would end the list for every reader.
+    std::vector<std::string> strings;
+    uint32_t stored = 0;
+    if (access.ValueType(root, key, name, stored) && stored == platform::regtype::kMultiSz)
+      access.ReadMultiString(root, key, name, strings);
+    if (kind == "APPEND")
+      strings.push_back(data);
+    else
+      strings.insert(strings.begin(), data);
+    return done(access.WriteMultiString(root, key, name, strings));
+  }
+  if (kind == "BINARY") {
+    std::string bytes;
+    auto nibble = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    if (data.size() % 2) return platform::kErrorInvalidData;
+    for (size_t i = 0; i < data.size(); i += 2) {
+      const int high = nibble(data[i]), low = nibble(data[i + 1]);
+      if (high < 0 || low < 0) return platform::kErrorInvalidData;
+      bytes.push_back(char(high * 16 + low));
+    }
+    return done(access.WriteBinary(root, key, name, bytes));
+  }
+  return platform::kErrorInvalidParameter;
+}
+
+bool WriteRegistry(NativeThread& t, const Fields& f) {
+  const RegRoot root = RootOfCode(Field(f, 1));
+  const std::string& key = Field(f, 2);
+  const std::string& name = Field(f, 3);
+  const std::string& data = Field(f, 4);
+  const std::string& type = Field(f, 5);
+  const std::string where = WithBackslash(WithBackslash(WithBackslash(RootName(root)) + key) + name) + data;
+  if (!t.Progress(where, 512)) return false;
+  LoggedEntry entry(t.Log());
+  if (!IsTrue(Field(f, 0))) t.Log().LogRegistry(t, root, key, name);
+  services::RegistryAccess access(t.Machine().Reg(), t.View());
+  const std::string kind = text::UpperCase(type);
+  const bool known = kind == "STRING" || kind == "EXPANDSTRING" || kind == "INTEGER" || kind == "APPEND" ||
+                     kind == "PREPEND" || kind == "BINARY";
+  Attempt attempt;
+  if (!known) {
+    // A type the engine does not know is said so, not passed off as "no error".
+    const ErrorAnswer answer =
+        t.AskOnError("The registry value type \"" + type + "\" is unknown.\r\n\r\n" + where, platform::kErrorInvalidParameter);
+    attempt = answer == ErrorAnswer::Abort ? Attempt::Aborted : Attempt::Ignored;
+  } else {
+    attempt = TryUntilDone(t, where, [&] { return WriteTyped(access, root, key, name, data, type); });
+  }
+  if (attempt != Attempt::Done) {
+    entry.TakeBack();
+    return attempt == Attempt::Ignored;
+  }
+  t.Trace("        < " + RootName(root) + "\\" + key + "\\" + name + data + " >");
+  return true;
+}
+
+// ---- folders and files ---------------------------------------------------------------
+
+// The folder and its missing parents, outermost first.
+ErrorCode CreateFolderTree(platform::FileSystem& files, const std::string& folder) {
+  const std::string path = winpath::ExcludeTrailingBackslash(folder);
+  if (path.empty() || files.FolderExists(path)) return platform::kSuccess;
+  const std::string parent = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(path));
+  if (!parent.empty() && parent != path) {
+    const ErrorCode error = CreateFolderTree(files, parent);
+    if (error != platform::kSuccess) return error;
+  }
+  const ErrorCode error = files.CreateFolder(path);
+  return error == platform::kSuccess || files.FolderExists(path) ? platform::kSuccess : error;
+}
+
+bool CreateFolder(NativeThread& t, const Fields& f) {
+  const std::string& folder = Field(f, 0);
+  if (!t.Progress(folder, 1024)) return false;
+  LoggedEntry entry(t.Log());
+  t.Log().LogFolder(t, folder);
+  const Attempt attempt = TryUntilDone(t, folder, [&] { return CreateFolderTree(t.Machine().Files(), folder); });
+  if (attempt != Attempt::Done) {
+    entry.TakeBack();
+    return attempt == Attempt::Ignored;
+  }
+  t.Trace("        < " + folder + " >");
+  return true;
+}
+
+// The files of one folder that match the mask (no folders).
+std::vector<std::string> MatchingFiles(platform::FileSystem& files, const std::string& folder, const std::string& mask) {
+  std::vector<platform::DirEntry> found;
+  files.FindFiles(WithBackslash(folder) + mask, found);
+  std::vector<std::string> paths;
+  for (const auto& e : found)
+    if (!(e.attributes & platform::attr::kDirectory)) paths.push_back(WithBackslash(folder) + e.name);
+  return paths;
+}
+
+bool DeleteFiles(NativeThread& t, const Fields& f) {
+  const std::string where = WithBackslash(Field(f, 0)) + Field(f, 1);
+  if (!t.Progress(where, 102400)) return false;
+  auto& files = t.Machine().Files();
+  const std::vector<std::string> paths = MatchingFiles(files, Field(f, 0), Field(f, 1));
+  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+    files.SetAttributes(*it, platform::attr::kNormal);
+    files.RemoveFile(*it);
+  }
+  t.Trace("        < " + where + " >");
+  return true;
+}
+
+// Subfolders first (each with its own subfolders first), then the folder's own files.
+void EnumerateByMask(platform::FileSystem& files, const std::string& folder, const std::string& mask, bool recurse,
+                     std::vector<std::string>& out) {
+  if (recurse) {
+    std::vector<platform::DirEntry> entries;
+    files.FindFiles(WithBackslash(folder) + "*", entries);
+    for (const auto& e : entries)
+      if ((e.attributes & platform::attr::kDirectory) && e.name != "." && e.name != "..")
+        EnumerateByMask(files, WithBackslash(folder) + e.name, mask, true, out);
+  }
+  for (std::string& path : MatchingFiles(files, folder, mask)) out.push_back(std::move(path));
+}
+
+bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
+  const std::string& source = Field(f, 0);
+  const std::string& mask = Field(f, 1);
+  const std::string& target = Field(f, 2);
+  const bool copy = IsTrue(Field(f, 3));
+  const bool recurse = IsTrue(Field(f, 4));
+  std::string newName = Field(f, 5);
+  if (mask.find_first_of("?*") != std::string::npos || newName.find_first_of("?*") != std::string::npos)
+    newName.clear();
+  const std::string what = WithBackslash(source) + mask + " -> " + WithBackslash(target);
+  if (!t.DelayedRun() && !t.Progress(what, 1048576)) return false;
+  std::vector<std::string> found;
+  EnumerateByMask(t.Machine().Files(), source, mask, recurse, found);
+  const std::string sourceFolder = WithBackslash(source);
+  for (const std::string& file : found) {
+    const std::string folder = winpath::ExtractFilePath(file);
+    const std::string relative = text::StartsWithNoCase(folder, sourceFolder) ? folder.substr(sourceFolder.size()) : "";
+    const std::string name = newName.empty() ? winpath::ExtractFileName(file) : newName;
+    const std::string destination = WithBackslash(target) + relative + name;
+    if (t.PlaceFile(file, destination, !copy, logged::kCreateFile, true) == NativeThread::Placement::Aborted)
+      return false;
+  }
+  t.Trace("        < " + what + " >");
+  return true;
+}
+
+// ---- environment -------------------------------------------------------------------
+
+bool SetEnvironment(NativeThread& t, const Fields& f) {
+  const std::string& name = Field(f, 0);
+  const std::string& value = Field(f, 1);
+  const std::string& operation = Field(f, 2);
+  const std::string& position = Field(f, 3);
+  const bool system = IsTrue(Field(f, 5));
+  const RegRoot root = system ? RegRoot::LocalMachine : RegRoot::CurrentUser;
+  const std::string key = system ? "System\\CurrentControlSet\\Control\\Session Manager\\Environment" : "Environment";
+  services::RegistryAccess access(t.Machine().Reg(), t.View());
+  const bool exists = access.ValueExists(root, key, name);
+  if (operation == "1" && exists) return true;
+  std::string newValue = value;
+  uint32_t type = platform::regtype::kSz;
+  if (exists) access.ValueType(root, key, name, type);
+  const bool expandable = type == platform::regtype::kExpandSz;
+  if (position != "2" && exists) {
+    std::string old;
+    if (expandable ? access.ReadExpandString(root, key, name, old) : access.ReadString(root, key, name, old))
+      newValue = position != "0" ? old + value : value + old;
+  }
+  LoggedEntry entry(t.Log());
+  if (IsTrue(Field(f, 4)) && operation != "2")
+    t.Log().Log(t, logged::kSetEnvironment,
+                text::ToCommaText({RootHandleText(root), key, name, value, expandable ? "2" : "1",
+                                   position == "2" ? "TRUE" : "FALSE"}));
+  const std::string what = name + "=" + value;
+  if (!t.Progress(what, 1024)) {
+    entry.TakeBack();
+    return false;
+  }
+  const Attempt attempt = TryUntilDone(t, what, [&] {
+    bool ok;
+    if (operation == "2")
+      ok = !exists || access.DeleteValue(root, key, name);
+    else
+      ok = expandable ? access.WriteExpandString(root, key, name, newValue) : access.WriteString(root, key, name, newValue);
+    return ok ? platform::kSuccess : access.LastError();
+  });
+  if (attempt != Attempt::Done) {
+    entry.TakeBack();
+    return attempt == Attempt::Ignored;
+  }
+  t.Trace("        < " + what + " >");
+  t.NotifyEnvironmentChange();
+  return true;
+}
+
+// ---- file types and shortcuts --------------------------------------------------------
+
+bool CreateFileType(NativeThread& t, const Fields& f) {
+  const std::string& type = Field(f, 0);
+  const std::string& application = Field(f, 1);
+  const std::string& description = Field(f, 2);
+  const std::string& icon = Field(f, 3);
+  const std::string& index = Field(f, 4);
+  const std::string what = type + ": " + description + "/" + application;
+  if (!t.Progress(what, 5120)) return false;
+  auto write = [&](const std::string& key, const std::string& data) {
+    return t.WriteInternal(RegRoot::ClassesRoot, key, "", data, false);
+  };
+  if (!write(type, description)) return false;
+  if (!icon.empty() && !write(type + "\\DefaultIcon", index.empty() ? icon : icon + "," + index)) return false;
+  for (const std::string& extension : text::FromCommaText(Field(f, 5)))
+    if (!write(extension, type)) return false;
+  for (const std::string& verbText : text::FromCommaText(Field(f, 6))) {
+    const std::vector<std::string> verb = text::FromCommaText(verbText);
+    const std::string verbKey = type + "\\Shell\\" + Field(verb, 0);
+    if (!write(verbKey + "\\Command", "\"" + application + "\" " + Field(verb, 1))) return false;
+    if (Field(verb, 2).empty()) continue;
+    if (!write(verbKey + "\\ddeexec", Field(verb, 2)) || !write(verbKey + "\\ddeexec\\application", Field(verb, 3)) ||
+        !write(verbKey + "\\ddeexec\\topic", Field(verb, 4)))
+      return false;
+  }
+  // Explorer shows the new type's icon and verbs without a restart.
+  t.Machine().ShellOps().NotifyChange(platform::ShellChange::Associations, "");
+  t.Trace("        < " + what + " >");
+  return true;
+}
+
+bool CreateShortcut(NativeThread& t, const Fields& f) {
+  const std::string& folder = Field(f, 2);
+  auto& files = t.Machine().Files();
+  if (!files.FolderExists(folder) && !t.CarryOut("Create Folder", {folder}, true)) return false;
+  const std::string file = WithBackslash(folder) + Field(f, 0) + ".lnk";
+  if (!t.Progress(file, 10240)) return false;
+  platform::ShellLink link;
+  link.target = Field(f, 3);
+  link.arguments = Field(f, 4);
+  link.workingFolder = Field(f, 5).empty() ? "" : WithBackslash(Field(f, 5));
+  link.description = Field(f, 1);
+  link.iconFile = Field(f, 6);
+  int index = 0;
+  const std::string& indexText = Field(f, 7);
+  std::from_chars(indexText.data(), indexText.data() + indexText.size(), index);
+  link.iconIndex = index;
+  const std::string& show = Field(f, 8);
+  link.showCommand = show == "1"   ? platform::show_command::kMaximized
+                     : show == "2" ? platform::show_command::kMinimizedNoActive
+                                   : platform::show_command::kNormal;
+  LoggedEntry entry(t.Log());
+  t.Log().Log(t, logged::kCreateFile, file);
+  for (;;) {
+    if (t.Machine().ShellOps().SaveShortcut(file, link) == platform::kSuccess) break;
+    const ErrorAnswer answer = t.AskOnError(t.Message(118) + "\r\n\r\n" + file, -1);
+    if (answer == ErrorAnswer::Retry) continue;
+    entry.TakeBack();
+    return answer == ErrorAnswer::Ignore;
+  }
+  t.Trace("        < " + file + " >");
+  return true;
+}
+
+}  // namespace
+
+ChangeAction FindChangeAction(std::string_view kind) {
+  static const std::pair<std::string_view, ChangeAction> kActions[] = {
+      {"Write Registry", WriteRegistry},
+      {"Create Folder", CreateFolder},
+      {"Delete Files", DeleteFiles},
+      {"Copy/Move Local Files", CopyMoveLocalFiles},
+      {"Set Environment", SetEnvironment},
+      {"Create File Type", CreateFileType},
+      {"Create Shortcut", CreateShortcut},
+      {"Advertised Shortcut", CreateShortcut},
+  };
+  for (const auto& [name, action] : kActions)
+    if (name == kind) return action;
+  return nullptr;
+}
+
+}  // namespace qv::engine

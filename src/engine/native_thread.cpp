@@ -1,0 +1,368 @@
+#include "engine/native_thread.h"
+
+#include <charconv>
+#include <exception>
+
+#include "common/comma_text.h"
+#include "common/text.h"
+#include "common/win_path.h"
+#include "engine/change_actions.h"
+#include "engine/native_runner.h"
+#include "script/progress_protocol.h"
+#include "services/engine_messages.h"
+
+namespace qv::engine {
+
+namespace {
+
+namespace slot {
+inline constexpr int kGeneralFailure = 19;
+inline constexpr int kError = 44;
+inline constexpr int kTryAgain = 117;
+inline constexpr int kOldFileDate = 119;
+inline constexpr int kOldFileVersion = 120;
+inline constexpr int kNewFileDate = 121;
+inline constexpr int kNewFileVersion = 122;
+inline constexpr int kOverwrite = 123;
+inline constexpr int kOverwriteThisFile = 124;
+inline constexpr int kUnknownDate = 125;
+inline constexpr int kNoVersion = 126;
+}  // namespace slot
+
+int64_t ParsedOrZero(const std::string& text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() ? value : 0;
+}
+
+bool Is(const std::string& value, std::string_view wanted) { return text::EqualsNoCase(value, wanted); }
+
+// What the engine knows of one side of a file conflict.
+struct FileFacts {
+  bool exists = false;
+  uint64_t date = 0;
+  uint16_t version[4] = {0, 0, 0, 0};
+  bool Versioned() const { return version[0] || version[1] || version[2] || version[3]; }
+  std::string VersionText() const {
+    return std::to_string(version[0]) + "." + std::to_string(version[1]) + "." + std::to_string(version[2]) + "." +
+           std::to_string(version[3]);
+  }
+};
+
+FileFacts FactsOf(platform::Platform& machine, const std::string& path) {
+  FileFacts facts;
+  std::vector<platform::DirEntry> found;
+  if (machine.Files().FindFiles(path, found) != platform::kSuccess || found.empty()) return facts;
+  facts.exists = true;
+  facts.date = found[0].lastWrite;
+  platform::FileVersionInfo info;
+  if (machine.Os().ReadFileVersionInfo(path, info)) {
+    facts.version[0] = info.major;
+    facts.version[1] = info.minor;
+    facts.version[2] = info.build;
+    facts.version[3] = info.revision;
+  }
+  return facts;
+}
+
+bool SourceNewer(const FileFacts& source, const FileFacts& target) {
+  if (source.Versioned() && target.Versioned()) {
+    for (int i = 0; i < 4; ++i)
+      if (source.version[i] != target.version[i]) return source.version[i] > target.version[i];
+    return false;
+  }
+  if (target.Versioned()) return false;
+  return source.date > target.date;
+}
+
+// Puts a value back when the scope ends, also on an exception.
+template <class T>
+class Restore {
+ public:
+  Restore(T& place, T value) : place_(place), saved_(std::move(value)) {}
+  ~Restore() { place_ = std::move(saved_); }
+  Restore(const Restore&) = delete;
+  Restore& operator=(const Restore&) = delete;
+
+ private:
+  T& place_;
+  T saved_;
+};
+
+// Until the platform has the five-answer prompt: Yes, No and Cancel of a message box.
+ToAllAnswer AskToAllOnScreen(platform::Platform& machine, uintptr_t owner, const std::string& text,
+                             const std::string& caption, bool error) {
+  const int answer = machine.Ui().ShowMessageBox(
+      owner, text, caption,
+      platform::mb::kYesNoCancel | (error ? platform::mb::kIconError : platform::mb::kIconQuestion));
+  return answer == platform::mb::kIdYes ? ToAllAnswer::Yes : answer == platform::mb::kIdNo ? ToAllAnswer::No
+                                                                                          : ToAllAnswer::Cancel;
+}
+
+void NotifyEnvironmentChanged(platform::Platform&) {}
+
+}  // namespace
+
+NativeThread::NativeThread(script::EngineContext& engine, NativeRunShared& shared, UninstallLog& log,
+                           NativeRequest request)
+    : engine_(engine), shared_(shared), log_(log), request_(std::move(request)), platform_(request_.platform) {}
+
+void NativeThread::Execute(script::WorkerContext& context) {
+  context_ = &context;
+  const std::string& kind = request_.kind;
+  const bool replay = kind == request::kUninstall || kind == request::kRollback;
+  rollback_ = kind == request::kRollback;
+  try {
+    if (kind == request::kDelayedInstall)
+      RunSpool();
+    else if (replay)
+      RunReplay(kind == request::kUninstall);
+    else
+      RunOne();
+  } catch (const std::exception&) {
+    result_ = -1;
+    error_ = Message(slot::kGeneralFailure);
+  }
+  scope_.reset();
+  // A rollback is done as far as it could go.
+  if (rollback_) result_ = 1;
+}
+
+void NativeThread::RunOne() {
+  Trace("      <NATIVE INSTALL>");
+  if (!CarryOut(request_.kind, text::FromCommaText(request_.record), false)) result_ = 0;
+  Trace("      </NATIVE INSTALL>");
+}
+
+void NativeThread::RunSpool() {
+  delayed_ = true;
+  Trace("      <NATIVE DELAYEDINSTALL>");
+  Restore<std::string> platform(platform_, platform_);
+  Restore<uint64_t> maximum(shared_.progressMaximum, shared_.progressMaximum);
+  shared_.progressMaximum = request_.spoolWeight;
+  for (const QueuedChange& change : request_.spool) {
+    platform_ = change.platform;
+    if (!CarryOut(change.kind, text::FromCommaText(change.record), false)) {
+      result_ = 0;
+      return;
+    }
+  }
+  Trace("      </NATIVE DELAYEDINSTALL>");
+  result_ = 1;
+}
+
+void NativeThread::RunReplay(bool uninstall) {
+  Trace("      <NATIVE " + request_.kind + ">");
+  result_ = log_.Replay(*this, uninstall) ? 1 : 0;
+  Trace("      </NATIVE " + request_.kind + ">");
+}
+
+void NativeThread::SetTargetPlatform(const std::string& platform) {
+  platform_ = platform;
+  scope_.reset();
+  scope_.emplace(Machine(), platform_, view_);
+}
+
+bool NativeThread::CarryOut(const std::string& kind, const Fields& fields, bool internal) {
+  Trace("        <" + kind + ">");
+  // The change's target platform decides the registry view and whether redirection is
+  // off; a change the engine makes for itself stays in its caller's.
+  if (!internal) SetTargetPlatform(platform_);
+  const ChangeAction action = FindChangeAction(kind);
+  if (!action) throw EngineError("The native engine cannot carry out \"" + kind + "\".");
+  // The engine's own changes add no weight to the progress.
+  Restore<int> depth(internalDepth_, internalDepth_);
+  if (internal) ++internalDepth_;
+  if (!action(*this, fields)) return false;
+  Trace("        </" + kind + ">");
+  return true;
+}
+
+void NativeThread::Trace(std::string_view line) { engine_.trace.TraceLine(line); }
+
+bool NativeThread::Progress(std::string_view text, uint64_t weight) {
+  if (internalDepth_ > 0) weight = 0;
+  auto& store = Store();
+  const int64_t progress = ParsedOrZero(store.Get("NATIVE_PROGRESS")) + int64_t(weight);
+  store.SetVariable("NATIVE_PROGRESS", std::to_string(progress), "Native Engine");
+  const int64_t maximum = int64_t(shared_.progressMaximum);
+  // A rollback's bar runs back from the end.
+  context_->Report(text, 1, maximum, rollback_ ? maximum - progress : progress);
+  return !context_->StopRequested();
+}
+
+ErrorAnswer NativeThread::AskOnError(const std::string& message, int64_t code) {
+  if (code != 0) {
+    Trace("        <NATIVE ERROR>");
+    Trace("          < " + message + " >");
+    Trace("        </NATIVE ERROR>");
+  }
+  auto& store = Store();
+  const std::string mode = store.Get("NATIVE_ERROR");
+  if (Is(mode, "RETRY")) return ErrorAnswer::Retry;
+  if (Is(mode, "IGNORE")) return ErrorAnswer::Ignore;
+  if (Is(mode, "ABORT")) {
+    store.SetVariable("KORV_IsCancelled", "TRUE", "Native Error Processor");
+    return ErrorAnswer::Abort;
+  }
+  if (request_.silent) return ErrorAnswer::Ignore;
+  switch (AskToAll(message + "\r\n\r\n" + Message(slot::kTryAgain), Message(slot::kError), true)) {
+    case ToAllAnswer::YesToAll:
+      store.SetVariable("NATIVE_ERROR", "RETRY", "Native Error Processor");
+      [[fallthrough]];
+    case ToAllAnswer::Yes:
+      return ErrorAnswer::Retry;
+    case ToAllAnswer::NoToAll:
+      store.SetVariable("NATIVE_ERROR", "IGNORE", "Native Error Processor");
+      [[fallthrough]];
+    case ToAllAnswer::No:
+      return ErrorAnswer::Ignore;
+    case ToAllAnswer::Cancel:
+      break;
+  }
+  store.SetVariable("KORV_IsCancelled", "TRUE", "Native Error Processor");
+  return ErrorAnswer::Abort;
+}
+
+ToAllAnswer NativeThread::AskToAll(const std::string& text, const std::string& caption, bool error) {
+  ToAllAnswer answer = ToAllAnswer::Cancel;
+  context_->OnMainThread([&] {
+    const uintptr_t owner = engine_.slots.dialogs ? engine_.slots.dialogs->ActiveWindow() : 0;
+    answer = AskToAllOnScreen(Machine(), owner, text, caption, error);
+  });
+  return answer;
+}
+
+void NativeThread::NotifyEnvironmentChange() { NotifyEnvironmentChanged(Machine()); }
+
+std::string NativeThread::Message(int slot) const { return engine_.messages.Text(slot); }
+
+bool NativeThread::WriteInternal(platform::RegRoot root, const std::string& key, const std::string& name,
+                                 const std::string& data, bool integer) {
+  static const char* const kRootCodes[] = {"0", "1", "2", "3"};
+  const size_t code = size_t(root);
+  const Fields fields = {"FALSE", code < 4 ? kRootCodes[code] : "2", key, name, data, integer ? "INTEGER" : "STRING"};
+  return CarryOut("Write Registry", fields, true);
+}
+
+bool NativeThread::Overwrite(const std::string& source, const std::string& target, bool& abort) {
+  abort = false;
+  const FileFacts old = FactsOf(Machine(), target);
+  if (!old.exists) return true;
+  auto& store = Store();
+  const std::string mode = store.Get("NATIVE_OVERWRITE");
+  const bool older = Is(store.Get("NATIVE_OVERWRITE_OLDER"), "TRUE");
+  if (Is(mode, "NEVER")) return false;
+  if (older && Is(mode, "ALWAYS")) return true;
+  const FileFacts fresh = FactsOf(Machine(), source);
+  const bool newer = SourceNewer(fresh, old);
+  if (newer && Is(mode, "ALWAYS")) return true;
+  if (!newer && !older) return false;
+  auto version = [&](const FileFacts& f) { return f.Versioned() ? f.VersionText() : Message(slot::kNoVersion); };
+  auto date = [&](const FileFacts& f) {
+    const std::string text = f.date ? Machine().Time().FileTimeText(f.date) : std::string();
+    return text.empty() ? Message(slot::kUnknownDate) : text;
+  };
+  const std::string question = target + "\r\n\r\n" + Message(slot::kOldFileVersion) + version(old) + "\r\n" +
+                               Message(slot::kOldFileDate) + date(old) + "\r\n\r\n" +
+                               Message(slot::kNewFileVersion) + version(fresh) + "\r\n" +
+                               Message(slot::kNewFileDate) + date(fresh) + "\r\n\r\n" +
+                               Message(slot::kOverwriteThisFile);
+  switch (AskToAll(question, Message(slot::kOverwrite), false)) {
+    case ToAllAnswer::YesToAll:
+      store.SetVariable("NATIVE_OVERWRITE", "ALWAYS", "Native Overwrite Processor");
+      [[fallthrough]];
+    case ToAllAnswer::Yes:
+      return true;
+    case ToAllAnswer::NoToAll:
+      store.SetVariable("NATIVE_OVERWRITE", "NEVER", "Native Overwrite Processor");
+      [[fallthrough]];
+    case ToAllAnswer::No:
+      return false;
+    case ToAllAnswer::Cancel:
+      break;
+  }
+  store.SetVariable("KORV_IsCancelled", "TRUE", "Native Overwrite Processor");
+  abort = true;
+  return false;
+}
+
+NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const std::string& target, bool move,
+                                                const std::string& logKind, bool folderFirst) {
+  auto& files = Machine().Files();
+  const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(target));
+  auto folderReady = [&] { return files.FolderExists(folder) || CarryOut("Create Folder", {folder}, true); };
+  if (folderFirst && !folderReady()) return Placement::Aborted;
+
+  bool abort = false;
+  if (!Overwrite(source, target, abort)) return abort ? Placement::Aborted : Placement::Skipped;
+
+  // A target in use cannot be replaced now: the new file waits in the engine cache
+  // folder and takes its place at the next restart.
+  std::string destination = target;
+  if (files.FileExists(target) && ReleaseFile(Machine(), target) == FileRelease::Locked) {
+    destination = ReserveRestartCopy();
+    if (destination.empty()) destination = target;
+  }
+  if (!folderFirst && !folderReady()) return Placement::Aborted;
+
+  log_.Log(*this, logKind, target);
+  auto& store = Store();
+  for (;;) {
+    const std::string backup = store.Get("NATIVE_PROGRESS");
+    store.SetVariable("NATIVE_PROGRESS_BACKUP", backup, "Native Engine");
+    const platform::ErrorCode error = CopyWithProgress(source, destination, move);
+    if (error == platform::kSuccess || files.FileExists(destination)) break;
+    store.SetVariable("NATIVE_PROGRESS", backup, "Native Engine");
+    switch (AskOnFailure(error, destination)) {
+      case ErrorAnswer::Retry:
+        continue;
+      case ErrorAnswer::Ignore:
+        log_.TakeBack();
+        return Placement::Failed;
+      case ErrorAnswer::Abort:
+        log_.TakeBack();
+        return Placement::Aborted;
+    }
+  }
+  if (destination != target) {
+    Machine().Reboot().MoveAtRestart(destination, target);
+    SetRebootNeeded();
+  }
+  Trace(move || folderFirst ? "        < " + source + " -> " + target + " >" : "        < " + target + " >");
+  return Placement::Placed;
+}
+
+std::string NativeThread::ReserveRestartCopy() {
+  auto& files = Machine().Files();
+  const std::string folder = winpath::IncludeTrailingBackslash(shared_.engineCacheFolder);
+  if (shared_.engineCacheFolder.empty()) return {};
+  if (!files.FolderExists(folder)) files.CreateFolder(folder);
+  for (int n = 0; n < 100000; ++n) {
+    const std::string name = folder + "move." + std::to_string(n);
+    if (files.FileExists(name)) continue;
+    // The empty file holds the name until the copy takes it.
+    platform::ErrorCode error;
+    auto placeholder = files.OpenWrite(name, error);
+    if (!placeholder) return {};
+    placeholder->Close();
+    placeholder.reset();
+    files.RemoveFile(name);
+    return name;
+  }
+  return {};
+}
+
+platform::ErrorCode NativeThread::CopyWithProgress(const std::string& source, const std::string& target, bool move) {
+  auto& files = Machine().Files();
+  uint64_t size = 0;
+  files.FileSize(source, size);
+  if (!Progress("$IGNORE$", delayed_ || installRun_ ? size : 0)) return platform::kErrorCancelled;
+  if (move) {
+    files.RemoveFile(target);
+    return files.MoveFileTo(source, target);
+  }
+  return files.CopyFileTo(source, target, true);
+}
+
+}  // namespace qv::engine

@@ -1,0 +1,133 @@
+#pragma once
+// TNativeThread: one request of the native engine on its worker. A single change, the
+// whole change spool, or a replay of the uninstall log; each change in its frame (the
+// target platform's registry view and redirection, the trace lines, the closing line only
+// when it was not aborted), with progress published for the wizard and the user asked on
+// errors and file conflicts on the main thread.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/native_steps.h"
+#include "engine/uninstall_log.h"
+#include "script/engine_context.h"
+#include "script/system_command_scope.h"
+#include "script/slots/worker_supervisor.h"
+
+namespace qv::engine {
+
+using Fields = std::vector<std::string>;
+
+// What outlives one request: owned by the native engine for the run.
+struct NativeRunShared {
+  // The payload size of the script; delayed runs and replays put theirs in its place.
+  uint64_t progressMaximum = 0;
+  // A locked file waits for a restart.
+  bool rebootNeeded = false;
+  // The engine cache folder, where a locked file's new version waits for the restart.
+  std::string engineCacheFolder;
+};
+
+// One change of the spool as DELAYEDINSTALL carries it out.
+struct QueuedChange {
+  std::string kind;
+  size_t line = 0;
+  std::string record;
+  std::string platform;
+};
+
+// What the request is.
+struct NativeRequest {
+  std::string kind;          // a command name, or UNINSTALL, DELAYEDINSTALL, ROLLBACK
+  std::string record;        // the change record of a single change
+  size_t line = 0;
+  std::string platform;      // the run's target platform when the request started
+  bool silent = false;
+  // DELAYEDINSTALL: the spool in queue order and its weight.
+  std::vector<QueuedChange> spool;
+  uint64_t spoolWeight = 0;
+};
+
+// The answer of the five-answer prompts.
+enum class ToAllAnswer { Yes, No, Cancel, YesToAll, NoToAll };
+
+class NativeThread final : public script::Worker, public NativeSteps {
+ public:
+  NativeThread(script::EngineContext& engine, NativeRunShared& shared, UninstallLog& log, NativeRequest request);
+
+  void Execute(script::WorkerContext& context) override;
+  // Read by the waiting command once the worker has ended.
+  int Result() const { return result_; }
+  const std::string& Error() const { return error_; }
+
+  // NativeSteps.
+  platform::Platform& Machine() override { return engine_.platform; }
+  script::VariableStore& Store() override { return engine_.store; }
+  void Trace(std::string_view line) override;
+  bool Progress(std::string_view text, uint64_t weight) override;
+  ErrorAnswer AskOnError(const std::string& message, int64_t code) override;
+  const std::string& TargetPlatform() const override { return platform_; }
+  void SetTargetPlatform(const std::string& platform) override;
+  platform::RegView RegistryView() override { return view_; }
+  // The view itself, for the registry access layer that follows it.
+  const platform::RegView& View() const { return view_; }
+  uint64_t ProgressMaximum() const override { return shared_.progressMaximum; }
+  void SetProgressMaximum(uint64_t maximum) override { shared_.progressMaximum = maximum; }
+  void SetRebootNeeded() override { shared_.rebootNeeded = true; }
+  void NotifyEnvironmentChange() override;
+
+  // For the actions.
+  // Carries out one change in its frame; false when it was aborted.
+  bool CarryOut(const std::string& kind, const Fields& fields, bool internal);
+  UninstallLog& Log() { return log_; }
+  bool DelayedRun() const { return delayed_; }
+  bool InstallRun() const { return installRun_; }
+  void SetInstallRun(bool on) { installRun_ = on; }
+  // The engine message of a slot, in the active language.
+  std::string Message(int slot) const;
+  // A logged registry write of the engine itself (a file type's keys, a service's
+  // description); false when it was aborted or failed.
+  bool WriteInternal(platform::RegRoot root, const std::string& key, const std::string& name,
+                     const std::string& data, bool integer);
+
+  // Placing one file: the overwrite decision, the locked-target test, the missing target
+  // folder, the uninstall entry, the copy or move. What became of it:
+  enum class Placement { Placed, Skipped, Failed, Aborted };
+  Placement PlaceFile(const std::string& source, const std::string& target, bool move, const std::string& logKind,
+                      bool folderFirst);
+  // Proceed with a file over an existing target? Sets `abort` on Cancel.
+  bool Overwrite(const std::string& source, const std::string& target, bool& abort);
+
+  // Asks the five-answer question on the main thread.
+  ToAllAnswer AskToAll(const std::string& text, const std::string& caption, bool error);
+
+ private:
+  void RunOne();
+  void RunSpool();
+  void RunReplay(bool uninstall);
+  // The copy or move of PlaceFile with the progress callback.
+  platform::ErrorCode CopyWithProgress(const std::string& source, const std::string& target, bool move);
+  // A free name in the engine cache folder for a file that waits for the restart.
+  std::string ReserveRestartCopy();
+
+  script::EngineContext& engine_;
+  NativeRunShared& shared_;
+  UninstallLog& log_;
+  const NativeRequest request_;
+  script::WorkerContext* context_ = nullptr;
+
+  std::string platform_;
+  platform::RegView view_ = platform::RegView::Default;
+  // The registry view and redirection of the target platform, while a change runs.
+  std::optional<script::SystemCommandScope> scope_;
+  bool delayed_ = false;
+  bool installRun_ = false;
+  int internalDepth_ = 0;
+  bool rollback_ = false;
+
+  int result_ = 1;
+  std::string error_;
+};
+
+}  // namespace qv::engine
