@@ -6,10 +6,10 @@ namespace qv::text {
 
 namespace {
 
-bool NeedsQuotes(std::string_view item) {
+bool NeedsQuotes(std::string_view item, char delimiter) {
   for (size_t i = 0; i < item.size(); i += CharLength(item, i)) {
     const auto c = static_cast<unsigned char>(item[i]);
-    if (c <= ' ' || c == '"' || c == ',') return true;
+    if (c <= ' ' || c == '"' || c == static_cast<unsigned char>(delimiter)) return true;
   }
   return false;
 }
@@ -18,14 +18,16 @@ bool IsBlank(char c) { return c >= 1 && static_cast<unsigned char>(c) <= ' '; }
 
 }  // namespace
 
-std::string ToCommaText(const std::vector<std::string>& items) {
+std::string ToCommaText(const std::vector<std::string>& items) { return ToDelimitedText(items, ','); }
+
+std::string ToDelimitedText(const std::vector<std::string>& items, char delimiter) {
   // A list of one empty item must not read back as no items.
   if (items.size() == 1 && items[0].empty()) return "\"\"";
   std::string out;
   for (size_t n = 0; n < items.size(); ++n) {
-    if (n) out += ',';
+    if (n) out += delimiter;
     const std::string& item = items[n];
-    if (!NeedsQuotes(item)) {
+    if (!NeedsQuotes(item, delimiter)) {
       out += item;
       continue;
     }

@@ -10,6 +10,9 @@
 namespace qv::text {
 
 std::string ToCommaText(const std::vector<std::string>& items);
+// The same with another delimiter, which then is what forces the quotes instead of the
+// comma ("a|b" for the lists Find All Files gives).
+std::string ToDelimitedText(const std::vector<std::string>& items, char delimiter);
 std::vector<std::string> FromCommaText(std::string_view text);
 
 // A list written as the single item of another comma text is read back whole. Only a

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/comma_text.h"
 #include "script/system_command_scope.h"
 #include "script/waiting_commands.h"
 #include "system/file_search.h"
@@ -42,12 +43,6 @@ class FindAllFilesThread final : public script::Worker, private SearchObserver {
   std::vector<std::string> found_;
 };
 
-bool NeedsQuotes(const std::string& entry) {
-  for (unsigned char c : entry)
-    if (c <= ' ' || c == '"' || c == '|') return true;
-  return false;
-}
-
 void FindAllFilesCommand(script::CommandContext& c) {
   FileSearch search{c.Normalized(1), script::IsTrue(c.Param(2)), script::IsTrue(c.Param(3))};
   auto worker = std::make_shared<FindAllFilesThread>(c.Machine(), std::move(search), c.Run().targetPlatform);
@@ -64,25 +59,7 @@ void FindAllFilesCommand(script::CommandContext& c) {
 
 }  // namespace
 
-std::string DelimitedText(const std::vector<std::string>& entries) {
-  if (entries.size() == 1 && entries[0].empty()) return "\"\"";
-  std::string out;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i) out.push_back('|');
-    const std::string& entry = entries[i];
-    if (!NeedsQuotes(entry)) {
-      out += entry;
-      continue;
-    }
-    out.push_back('"');
-    for (char ch : entry) {
-      if (ch == '"') out.push_back('"');
-      out.push_back(ch);
-    }
-    out.push_back('"');
-  }
-  return out;
-}
+std::string DelimitedText(const std::vector<std::string>& entries) { return text::ToDelimitedText(entries, '|'); }
 
 void RegisterFindAllFiles(script::CommandTable& table) {
   using namespace script::param;
