@@ -6,6 +6,7 @@
 #include "common/pe_image.h"
 #include "common/text.h"
 #include "common/win_path.h"
+#include "services/registry_access.h"
 
 namespace qv::engine {
 namespace {
@@ -42,32 +43,26 @@ void TraceDone(ReverseStep& s, const std::string& what, bool nested = false) {
   s.steps.Trace(std::string(nested ? "          < " : "        < ") + what + " >");
 }
 
-platform::Registry& Reg(ReverseStep& s) { return s.steps.Machine().Reg(); }
+// The error of the layer's last call, for a prompt.
+ErrorCode Result(services::RegistryAccess& reg, bool ok) { return ok ? kSuccess : reg.LastError(); }
 
-bool ValueExists(NativeSteps& steps, RegRoot root, const std::string& key, const std::string& name) {
-  platform::RegValue value;
-  return steps.Machine().Reg().ReadValue(root, key, name, value, steps.RegistryView()) == kSuccess;
-}
-
-// A key is empty when it has no subkeys and no values (the default value included).
-bool KeyIsEmpty(NativeSteps& steps, RegRoot root, const std::string& key) {
-  std::vector<std::string> names;
-  auto& reg = steps.Machine().Reg();
-  if (reg.ListSubKeys(root, key, names, steps.RegistryView()) == kSuccess && !names.empty()) return false;
-  return !(reg.ListValues(root, key, names, steps.RegistryView()) == kSuccess && !names.empty());
-}
-
-Tried DeleteValue(NativeSteps& steps, RegRoot root, const std::string& key, const std::string& name,
-                  const std::string& object) {
+Tried DeleteValue(NativeSteps& steps, services::RegistryAccess& reg, RegRoot root, const std::string& key,
+                  const std::string& name, const std::string& object) {
   return TryCall(
-      steps, object, [&] { return steps.Machine().Reg().DeleteValue(root, key, name, steps.RegistryView()); },
-      [&] { return !ValueExists(steps, root, key, name); });
+      steps, object, [&] { return Result(reg, reg.DeleteValue(root, key, name)); },
+      [&] { return !reg.ValueExists(root, key, name); });
 }
 
-Tried DeleteKey(NativeSteps& steps, RegRoot root, const std::string& key, const std::string& object) {
+Tried DeleteKey(NativeSteps& steps, services::RegistryAccess& reg, RegRoot root, const std::string& key,
+                const std::string& object) {
   return TryCall(
-      steps, object, [&] { return steps.Machine().Reg().DeleteKey(root, key, steps.RegistryView()); },
-      [&] { return !steps.Machine().Reg().KeyExists(root, key, steps.RegistryView()); });
+      steps, object, [&] { return Result(reg, reg.DeleteKey(root, key)); }, [&] { return !reg.KeyExists(root, key); });
+}
+
+Tried WriteDword(NativeSteps& steps, services::RegistryAccess& reg, RegRoot root, const std::string& key,
+                 const std::string& name, uint32_t value, const std::string& object) {
+  return TryCall(
+      steps, object, [&] { return Result(reg, reg.WriteDword(root, key, name, value)); }, [] { return false; });
 }
 
 // Value then the keys the write created, deepest first, as long as they hold nothing else.
@@ -80,7 +75,9 @@ ReverseOutcome DeleteRegistry(ReverseStep& s) {
   const std::string valuePath = rootName + "\\" + key + "\\" + name;
   s.Progress(valuePath, s.entry.weight);
   if (!known) return ReverseOutcome::Done;
-  switch (DeleteValue(s.steps, root, key, name, valuePath)) {
+  const platform::RegView view = s.steps.RegistryView();
+  services::RegistryAccess reg(s.steps.Machine().Reg(), view);
+  switch (DeleteValue(s.steps, reg, root, key, name, valuePath)) {
     case Tried::Aborted:
       return ReverseOutcome::Aborted;
     case Tried::Succeeded:
@@ -91,10 +88,10 @@ ReverseOutcome DeleteRegistry(ReverseStep& s) {
   }
   for (size_t n = 3; n < s.entry.data.size(); ++n) {
     const std::string& k = s.entry.data[n];
-    if (!Reg(s).KeyExists(root, k, s.steps.RegistryView())) continue;
-    if (!KeyIsEmpty(s.steps, root, k)) break;
+    if (!reg.KeyExists(root, k)) continue;
+    if (!reg.KeyIsEmpty(root, k)) break;
     const std::string object = rootName + "\\" + k;
-    Tried t = DeleteKey(s.steps, root, k, object);
+    Tried t = DeleteKey(s.steps, reg, root, k, object);
     if (t == Tried::Aborted) return ReverseOutcome::Aborted;
     if (t == Tried::Ignored) break;
     TraceDone(s, object, true);
@@ -132,25 +129,18 @@ ReverseOutcome Unshare(ReverseStep& s, bool selfRegistering) {
   const std::string object = std::string("HKEY_LOCAL_MACHINE\\") + kSharedDllsKey + "\\" + file;
   s.Progress(object, s.entry.weight);
   const RegRoot root = RegRoot::LocalMachine;
-  platform::RegValue value;
-  ErrorCode read = Reg(s).ReadValue(root, kSharedDllsKey, file, value, s.steps.RegistryView());
-  if (read != kSuccess && !ValueExists(s.steps, root, kSharedDllsKey, file)) return ReverseOutcome::Done;
-  uint32_t count = read == kSuccess && value.type == platform::regtype::kDword && value.data.size() == 4
-                       ? value.AsDword()
-                       : kUnreadableCount;
+  const platform::RegView view = s.steps.RegistryView();
+  services::RegistryAccess reg(s.steps.Machine().Reg(), view);
+  if (!reg.ValueExists(root, kSharedDllsKey, file)) return ReverseOutcome::Done;
+  uint32_t count = 0;
+  if (!reg.ReadDword(root, kSharedDllsKey, file, count)) count = kUnreadableCount;
   // A count already at zero is the last reference too (it must not wrap around).
   count = count > 0 ? count - 1 : 0;
   Tried t;
   if (count != 0) {
-    t = TryCall(
-        s.steps, object,
-        [&] {
-          return Reg(s).WriteValue(root, kSharedDllsKey, file, platform::RegValue::Dword(count),
-                                   s.steps.RegistryView());
-        },
-        [] { return false; });
+    t = WriteDword(s.steps, reg, root, kSharedDllsKey, file, count, object);
   } else {
-    t = DeleteValue(s.steps, root, kSharedDllsKey, file, object);
+    t = DeleteValue(s.steps, reg, root, kSharedDllsKey, file, object);
     if (t == Tried::Succeeded && selfRegistering) {
       s.Progress("unregsvr32 " + file, 0);
       t = UnregisterFile(s.steps, file);
@@ -169,22 +159,16 @@ ReverseOutcome DeleteOdbcDriver(ReverseStep& s) {
   s.Progress(driver, s.entry.weight);
   const RegRoot root = RegRoot::LocalMachine;
   const std::string key = kOdbcInstKey + driver;
+  const platform::RegView view = s.steps.RegistryView();
+  services::RegistryAccess reg(s.steps.Machine().Reg(), view);
   // A driver whose key is gone was removed already: there is no count to lower.
-  if (!Reg(s).KeyExists(root, key, s.steps.RegistryView())) return ReverseOutcome::Done;
-  platform::RegValue value;
+  if (!reg.KeyExists(root, key)) return ReverseOutcome::Done;
   uint32_t count = 1;
-  if (Reg(s).ReadValue(root, key, "UsageCount", value, s.steps.RegistryView()) == kSuccess &&
-      value.type == platform::regtype::kDword && value.data.size() == 4)
-    count = value.AsDword();
+  if (!reg.ReadDword(root, key, "UsageCount", count)) count = 1;
   count = count > 0 ? count - 1 : 0;
   if (count != 0) {
     const std::string object = key + "\\UsageCount\\" + std::to_string(count);
-    Tried t = TryCall(
-        s.steps, object,
-        [&] {
-          return Reg(s).WriteValue(root, key, "UsageCount", platform::RegValue::Dword(count), s.steps.RegistryView());
-        },
-        [] { return false; });
+    Tried t = WriteDword(s.steps, reg, root, key, "UsageCount", count, object);
     if (t == Tried::Aborted) return ReverseOutcome::Aborted;
     if (t == Tried::Succeeded) TraceDone(s, object, true);
     return ReverseOutcome::Done;
@@ -196,44 +180,45 @@ ReverseOutcome DeleteOdbcDriver(ReverseStep& s) {
     if (t == Tried::Aborted) return ReverseOutcome::Aborted;
     if (t == Tried::Succeeded) TraceDone(s, file, true);
   }
-  // The key's own values go with it; a subkey an administrator added keeps it.
-  Tried t = DeleteKey(s.steps, root, key, key);
+  // The key's own values go with it; a subkey someone added keeps it.
+  Tried t = DeleteKey(s.steps, reg, root, key, key);
   if (t == Tried::Aborted) return ReverseOutcome::Aborted;
-  t = DeleteValue(s.steps, root, kOdbcDriversKey, driver, std::string(kOdbcDriversKey) + "\\" + driver);
+  t = DeleteValue(s.steps, reg, root, kOdbcDriversKey, driver, std::string(kOdbcDriversKey) + "\\" + driver);
   if (t == Tried::Aborted) return ReverseOutcome::Aborted;
   if (t == Tried::Succeeded) TraceDone(s, driver, true);
   return ReverseOutcome::Done;
 }
 
-// Cuts what an append or a prepend added out of the current value.
+// Cuts what an append or a prepend added out of the current value, or deletes a value
+// the change wrote whole.
 ReverseOutcome DeleteEnvironment(ReverseStep& s) {
   RegRoot root;
   const bool known = RootOfHandleValue(s.Field(0), root);
   const std::string& key = s.Field(1);
   const std::string& name = s.Field(2);
   const std::string& added = s.Field(3);
-  const uint32_t type = s.Field(4) == "2" ? platform::regtype::kExpandSz : platform::regtype::kSz;
+  const bool expandable = s.Field(4) == "2";
   const bool replaced = text::EqualsNoCase(s.Field(5), "TRUE");
+  const platform::RegView view = s.steps.RegistryView();
+  services::RegistryAccess reg(s.steps.Machine().Reg(), view);
   std::string now;
   bool change = false;
   if (known && replaced) {
-    change = ValueExists(s.steps, root, key, name);
-  } else if (known) {
-    platform::RegValue value;
-    if (Reg(s).ReadValue(root, key, name, value, s.steps.RegistryView()) == kSuccess) now = value.AsString();
+    change = reg.ValueExists(root, key, name);
+  } else if (known && (reg.ReadString(root, key, name, now) || reg.ReadExpandString(root, key, name, now))) {
     const size_t at = added.empty() ? std::string::npos : now.find(added);
-    change = !now.empty() && at != std::string::npos;
+    change = at != std::string::npos;
     if (change) now.erase(at, added.size());
   }
   const std::string object = name + "=" + now;
   s.Progress(object, s.entry.weight);
   if (!change) return ReverseOutcome::Done;
-  Tried t = replaced ? DeleteValue(s.steps, root, key, name, object)
+  Tried t = replaced ? DeleteValue(s.steps, reg, root, key, name, object)
                      : TryCall(
                            s.steps, object,
                            [&] {
-                             return Reg(s).WriteValue(root, key, name, platform::RegValue::String(now, type),
-                                                      s.steps.RegistryView());
+                             return Result(reg, expandable ? reg.WriteExpandString(root, key, name, now)
+                                                           : reg.WriteString(root, key, name, now));
                            },
                            [] { return false; });
   if (t == Tried::Aborted) return ReverseOutcome::Aborted;

@@ -1,6 +1,7 @@
 #include "engine/uninstall_log.h"
 
 #include <array>
+#include <string_view>
 
 #include "common/comma_text.h"
 #include "common/engine_error.h"
@@ -9,6 +10,7 @@
 #include "engine/native_changes.h"
 #include "engine/product_bootstrap.h"
 #include "engine/reverse_actions.h"
+#include "services/registry_access.h"
 
 namespace qv::engine {
 namespace {
@@ -71,8 +73,10 @@ void UninstallLog::LogRegistry(NativeSteps& steps, platform::RegRoot root, const
   LogEntry entry{reverse::kDeleteRegistry, {RootHandleValue(root), key, valueName}, kRegistryWeight,
                  steps.TargetPlatform()};
   // The keys the write will create, deepest first, so that the replay removes them again.
+  const platform::RegView view = steps.RegistryView();
+  services::RegistryAccess reg(machine_.Reg(), view);
   std::string k = winpath::ExcludeTrailingBackslash(key);
-  while (!k.empty() && !machine_.Reg().KeyExists(root, k, steps.RegistryView())) {
+  while (!k.empty() && !reg.KeyExists(root, k)) {
     entry.data.push_back(k);
     entry.weight += kRegistryWeight;
     std::string parent = ParentKey(k);
