@@ -106,7 +106,7 @@ ReverseOutcome DeleteFileEntry(ReverseStep& s) {
     case Tried::Aborted:
       return ReverseOutcome::Aborted;
     case Tried::Succeeded:
-      TraceDone(s, file);
+      TraceDone(s, file, true);
       break;
     case Tried::Ignored:
       break;

@@ -264,13 +264,13 @@ TEST_F(ReverseActionsTest, ALockedFileIsDeletedAtRestartAndTheRunNeedsOne) {
   EXPECT_EQ(Pending(), std::vector<std::string>{"C:\\App\\locked.dll"});
   EXPECT_TRUE(steps_.rebootNeeded);
   EXPECT_TRUE(steps_.prompts.empty());
-  EXPECT_EQ(steps_.trace.back(), "        < C:\\App\\locked.dll >");
+  EXPECT_EQ(steps_.trace.back(), "          < C:\\App\\locked.dll >");
 }
 
 TEST_F(ReverseActionsTest, AMissingFileCountsAsDeleted) {
   EXPECT_EQ(Run(reverse::kDeleteFile, {"C:\\App\\gone.txt"}), ReverseOutcome::Done);
   EXPECT_TRUE(steps_.prompts.empty());
-  EXPECT_EQ(steps_.trace.back(), "        < C:\\App\\gone.txt >");
+  EXPECT_EQ(steps_.trace.back(), "          < C:\\App\\gone.txt >");
 }
 
 TEST_F(ReverseActionsTest, AFailingCallAsksAndRetriesIgnoresOrAborts) {

@@ -262,15 +262,15 @@ TEST_F(UninstallLogTest, ReplayRunsFromTheNewestEntryToTheOldestAcrossFlushes) {
   EXPECT_EQ(steps_.trace, (std::vector<std::string>{
                               "        <Delete File>",
                               "        < C:\\App\\three.txt >",
-                              "        < C:\\App\\three.txt >",
+                              "          < C:\\App\\three.txt >",
                               "        </Delete File>",
                               "        <Delete File>",
                               "        < C:\\App\\two.txt >",
-                              "        < C:\\App\\two.txt >",
+                              "          < C:\\App\\two.txt >",
                               "        </Delete File>",
                               "        <Delete File>",
                               "        < C:\\App\\one.txt >",
-                              "        < C:\\App\\one.txt >",
+                              "          < C:\\App\\one.txt >",
                               "        </Delete File>",
                           }));
   EXPECT_EQ(steps_.platforms, (std::vector<std::string>{"Win32", "x64", "Win32", "Win32"}));
