@@ -4,6 +4,7 @@
 // as comma text, progress weight, target platform). Rollback and uninstall replay it from
 // the newest entry to the oldest. Entries are collected in memory and written by a flush.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,11 @@ struct LogEntry {
 
 class UninstallLog {
  public:
-  UninstallLog(platform::Platform& machine, script::VariableStore& store);
+  // The engine cache base for an all-users flag (ProductBootstrap::EngineCacheBase).
+  using CacheBase = std::function<std::string(bool allUsers)>;
+  // Without a cache base the log lies in ENGINECACHE, which the per-line refresh keeps
+  // at the cache base of ALLUSERS plus the revision code.
+  UninstallLog(platform::Platform& machine, script::VariableStore& store, CacheBase cacheBase = {});
 
   // Logging, on the native engine's worker, before the change is made. Nothing is kept
   // while NATIVE_LOGGING is "FALSE". Existence checks use the steps' registry view.
@@ -73,6 +78,7 @@ class UninstallLog {
  private:
   platform::Platform& machine_;
   script::VariableStore& store_;
+  CacheBase cacheBase_;
   std::vector<LogEntry> pending_;
 };
 

@@ -123,6 +123,17 @@ class FileSystem {
                                     size_t capacity) {
     return {};
   }
+  // WritePrivateProfileStringA: sets `key` in `section` of an INI file, adding the file,
+  // the section and the key as needed. Same file names as ProfileString.
+  virtual ErrorCode WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                                       const std::string& value) {
+    return kErrorNotSupported;
+  }
+  // WritePrivateProfileStringA without a value: removes the key; a missing key, section
+  // or file is no error.
+  virtual ErrorCode DeleteProfileKey(const std::string& file, const std::string& section, const std::string& key) {
+    return kErrorNotSupported;
+  }
 
   // Shared steps built on the operations above.
   ErrorCode ReadWholeFile(const std::string& path, std::string& bytes);

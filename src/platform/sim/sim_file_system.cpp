@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -957,6 +958,39 @@ std::string SimFileSystem::ProfileString(const std::string& file, const std::str
   if (ReadWholeFile(path, bytes) != kSuccess || !FindProfileValue(bytes, section, key, names, value)) return {};
   if (value.size() > capacity - 1) value.resize(capacity - 1);
   return value;
+}
+
+namespace {
+
+ErrorCode EditProfile(SimFileSystem& files, const std::string& windowsFolder, const std::string& file,
+                      const std::string& section, const std::string& key, const std::optional<std::string>& value) {
+  if (file.empty() || section.empty() || key.empty()) return kErrorInvalidParameter;
+  std::string path = file;
+  if (text::FindLastCharOf(file, "\\/") == std::string::npos) path = winpath::Combine(windowsFolder, file);
+  std::string bytes;
+  if (files.FileExists(path)) {
+    if (ErrorCode e = files.ReadWholeFile(path, bytes)) return e;
+  } else if (!value) {
+    return kSuccess;
+  }
+  if (bytes.size() >= 2 && ((uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE) ||
+                            (uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF)))
+    return kErrorNotSupported;
+  std::string edited = EditProfileText(bytes, section, key, value);
+  if (edited == bytes && files.FileExists(path)) return kSuccess;
+  return files.WriteWholeFile(path, edited);
+}
+
+}  // namespace
+
+ErrorCode SimFileSystem::WriteProfileString(const std::string& file, const std::string& section,
+                                            const std::string& key, const std::string& value) {
+  return EditProfile(*this, Rules().windowsFolder, file, section, key, value);
+}
+
+ErrorCode SimFileSystem::DeleteProfileKey(const std::string& file, const std::string& section,
+                                          const std::string& key) {
+  return EditProfile(*this, Rules().windowsFolder, file, section, key, std::nullopt);
 }
 
 ErrorCode SimFileSystem::SetCapacity(const std::string& path, uint64_t bytes) {

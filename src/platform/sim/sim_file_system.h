@@ -81,6 +81,10 @@ class SimFileSystem : public FileSystem {
   // The rules of FindProfileValue; no mapping of win.ini and system.ini to the registry.
   std::string ProfileString(const std::string& file, const std::string& section, const std::string& key,
                             size_t capacity) override;
+  // The rules of EditProfileText; a UTF-16 file is refused (kErrorNotSupported).
+  ErrorCode WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+                               const std::string& value) override;
+  ErrorCode DeleteProfileKey(const std::string& file, const std::string& section, const std::string& key) override;
 
   // The machine.
   void SetRules(FileSystemRules rules);

@@ -797,3 +797,41 @@ TEST_F(SimFileSystemTest, DiskSpaceIsTheCapacityLessWhatTheFilesTake) {
 
 }  // namespace
 }  // namespace qv::platform::sim
+
+namespace qv::platform::sim {
+namespace {
+
+TEST_F(SimFileSystemTest, WritesAndDeletesProfileKeysAsWritePrivateProfileStringDoes) {
+  const std::string ini = "C:\\App\\app.ini";
+  Write(ini, "; settings\r\n[Main]\r\nName=old\r\nList=a, b\r\n\r\n[Other]\r\nx=1\r\n");
+  struct Step {
+    const char* section;
+    const char* key;
+    const char* value;  // null: delete
+    const char* after;
+  } steps[] = {
+      {"main", " NAME ", "new", "; settings\r\n[Main]\r\nNAME=new\r\nList=a, b\r\n\r\n[Other]\r\nx=1\r\n"},
+      {"Main", "Added", "1", "; settings\r\n[Main]\r\nNAME=new\r\nList=a, b\r\nAdded=1\r\n\r\n[Other]\r\nx=1\r\n"},
+      {"Main", "List", nullptr, "; settings\r\n[Main]\r\nNAME=new\r\nAdded=1\r\n\r\n[Other]\r\nx=1\r\n"},
+      {"Main", "Missing", nullptr, "; settings\r\n[Main]\r\nNAME=new\r\nAdded=1\r\n\r\n[Other]\r\nx=1\r\n"},
+      {"New", "k", "v", "; settings\r\n[Main]\r\nNAME=new\r\nAdded=1\r\n\r\n[Other]\r\nx=1\r\n[New]\r\nk=v\r\n"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(std::string(s.section) + "/" + s.key);
+    EXPECT_EQ(s.value ? files_.WriteProfileString(ini, s.section, s.key, s.value)
+                      : files_.DeleteProfileKey(ini, s.section, s.key),
+              kSuccess);
+    EXPECT_EQ(Read(ini), s.after);
+  }
+  EXPECT_EQ(files_.ProfileString(ini, "Main", "Added", 100), "1");
+  // Nothing to delete from a file that is not there; a write makes it.
+  EXPECT_EQ(files_.DeleteProfileKey("C:\\App\\none.ini", "Main", "k"), kSuccess);
+  EXPECT_FALSE(files_.FileExists("C:\\App\\none.ini"));
+  EXPECT_EQ(files_.WriteProfileString("C:\\App\\none.ini", "Main", "k", "v"), kSuccess);
+  EXPECT_EQ(Read("C:\\App\\none.ini"), "[Main]\r\nk=v\r\n");
+  faults_.Add(FaultRule::AccessDenied(ini));
+  EXPECT_EQ(files_.WriteProfileString(ini, "Main", "k", "v"), kErrorAccessDenied);
+}
+
+}  // namespace
+}  // namespace qv::platform::sim

@@ -345,6 +345,23 @@ std::string Win32FileSystem::ProfileString(const std::string& file, const std::s
   return buffer;
 }
 
+ErrorCode Win32FileSystem::WriteProfileString(const std::string& file, const std::string& section,
+                                              const std::string& key, const std::string& value) {
+  if (HasEmbeddedZero(file) || HasEmbeddedZero(section) || HasEmbeddedZero(key) || HasEmbeddedZero(value))
+    return kErrorInvalidParameter;
+  return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), file.c_str()) ? kSuccess
+                                                                                                : LastError();
+}
+
+ErrorCode Win32FileSystem::DeleteProfileKey(const std::string& file, const std::string& section,
+                                            const std::string& key) {
+  if (HasEmbeddedZero(file) || HasEmbeddedZero(section) || HasEmbeddedZero(key)) return kErrorInvalidParameter;
+  if (WritePrivateProfileStringA(section.c_str(), key.c_str(), nullptr, file.c_str())) return kSuccess;
+  // Nothing to remove from a file that is not there.
+  ErrorCode e = LastError();
+  return e == kErrorFileNotFound ? kSuccess : e;
+}
+
 std::string FullPathName(const std::string& path) {
   if (path.empty() || HasEmbeddedZero(path)) return {};
   return GrowingPath([&](char* buffer, DWORD size) { return GetFullPathNameA(path.c_str(), size, buffer, nullptr); });

@@ -1,0 +1,204 @@
+#include "engine/uninstall_log.h"
+
+#include <array>
+#include <string_view>
+
+#include "common/comma_text.h"
+#include "common/engine_error.h"
+#include "common/text.h"
+#include "common/win_path.h"
+#include "engine/native_changes.h"
+#include "engine/product_bootstrap.h"
+#include "engine/reverse_actions.h"
+#include "services/registry_access.h"
+
+namespace qv::engine {
+namespace {
+
+constexpr uint64_t kRegistryWeight = 512;
+constexpr uint64_t kFolderWeight = 1024;
+
+struct Reversal {
+  const char* change;
+  const char* kind;
+  uint64_t weight;
+};
+
+// The changes Log takes and the entry each writes. Registry writes and folders have
+// their own calls (their data and weight depend on what exists).
+constexpr Reversal kReversals[] = {
+    {logged::kCreateFile, reverse::kDeleteFile, 1024},
+    {logged::kRegisterFile, reverse::kUnregisterFile, 102400},
+    {logged::kShareFile, reverse::kUnshareFile, 512},
+    {logged::kShareSelfRegisteringFile, reverse::kUnshareSelfRegisteringFile, 102912},
+    {logged::kInstallAssembly, reverse::kRemoveAssembly, 102400},
+    {logged::kCreateService, reverse::kDeleteService, 5120},
+    {logged::kInstallOdbcDriver, reverse::kDeleteOdbcDriver, 10240},
+    {logged::kSetEnvironment, reverse::kDeleteEnvironment, 1024},
+    {logged::kEditIniFile, reverse::kRemoveIniEntry, 10240},
+    {logged::kCreateOdbcDsn, reverse::kRemoveOdbcDsn, 5120},
+};
+
+std::string ParentKey(const std::string& key) {
+  size_t slash = key.rfind('\\');
+  return slash == std::string::npos ? key : key.substr(0, slash);
+}
+
+// An unsigned 64-bit decimal; anything else weighs nothing.
+uint64_t ParseWeight(std::string_view digits) {
+  digits = text::Trim(digits);
+  if (digits.empty() || digits.size() > 20) return 0;
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    const uint64_t next = value * 10 + uint64_t(c - '0');
+    if (next / 10 != value) return 0;
+    value = next;
+  }
+  return value;
+}
+
+}  // namespace
+
+UninstallLog::UninstallLog(platform::Platform& machine, script::VariableStore& store, CacheBase cacheBase)
+    : machine_(machine), store_(store), cacheBase_(std::move(cacheBase)) {}
+
+namespace {
+bool LoggingOff(script::VariableStore& store) { return text::EqualsNoCase(store.Get("NATIVE_LOGGING"), "FALSE"); }
+}  // namespace
+
+void UninstallLog::LogRegistry(NativeSteps& steps, platform::RegRoot root, const std::string& key,
+                               const std::string& valueName) {
+  if (LoggingOff(store_)) return;
+  LogEntry entry{reverse::kDeleteRegistry, {RootHandleValue(root), key, valueName}, kRegistryWeight,
+                 steps.TargetPlatform()};
+  // The keys the write will create, deepest first, so that the replay removes them again.
+  const platform::RegView view = steps.RegistryView();
+  services::RegistryAccess reg(machine_.Reg(), view);
+  std::string k = winpath::ExcludeTrailingBackslash(key);
+  while (!k.empty() && !reg.KeyExists(root, k)) {
+    entry.data.push_back(k);
+    entry.weight += kRegistryWeight;
+    std::string parent = ParentKey(k);
+    if (parent == k) break;
+    k = std::move(parent);
+  }
+  pending_.push_back(std::move(entry));
+}
+
+void UninstallLog::LogFolder(NativeSteps& steps, const std::string& folder) {
+  if (LoggingOff(store_)) return;
+  LogEntry entry{reverse::kDeleteFolder, {}, 0, steps.TargetPlatform()};
+  std::string f = winpath::ExcludeTrailingBackslash(folder);
+  while (!f.empty() && !machine_.Files().FolderExists(f)) {
+    entry.data.push_back(f);
+    entry.weight += kFolderWeight;
+    std::string parent = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(f));
+    if (parent == f) break;
+    f = std::move(parent);
+  }
+  if (!entry.data.empty()) pending_.push_back(std::move(entry));
+}
+
+void UninstallLog::Log(NativeSteps& steps, const std::string& change, const std::string& data) {
+  if (LoggingOff(store_)) return;
+  for (const Reversal& r : kReversals) {
+    if (!text::EqualsNoCase(change, r.change)) continue;
+    // A list arrives as its comma text and is kept as the single item of the data.
+    pending_.push_back(LogEntry{r.kind, {data}, r.weight, steps.TargetPlatform()});
+    return;
+  }
+  throw EngineError("The uninstall log has no entry for the change \"" + change + "\"");
+}
+
+void UninstallLog::TakeBack() {
+  if (LoggingOff(store_) || pending_.empty()) return;
+  pending_.pop_back();
+}
+
+std::string UninstallLog::BasePath() {
+  const std::string configured = store_.Get("NATIVE_LOGGING");
+  if (!configured.empty() && !text::EqualsNoCase(configured, "FALSE") &&
+      UsableLogBase(machine_.Files(), configured) && LogsExist(configured))
+    return configured;
+  const std::string productCode = store_.Get("PRODUCTCODE");
+  if (!cacheBase_) return winpath::IncludeTrailingBackslash(store_.Get("ENGINECACHE")) + productCode;
+  const std::string base = cacheBase_(script::IsTrue(store_.Get("ALLUSERS")));
+  return winpath::IncludeTrailingBackslash(base) + store_.Get("REVISIONCODE") + "\\" + productCode;
+}
+
+bool UninstallLog::LogsExist(const std::string& base) {
+  for (const char* extension : kLogFileExtensions)
+    if (!machine_.Files().FileExists(base + extension)) return false;
+  return true;
+}
+
+std::string UninstallLog::Flush(const std::string& base) {
+  if (pending_.empty()) return {};
+  auto& files = machine_.Files();
+  // The folder is made level by level; the outermost one made is the one to remove again.
+  std::string created;
+  const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(base));
+  if (!files.FolderExists(folder)) {
+    std::string f = folder;
+    while (!f.empty() && !files.FolderExists(f)) {
+      created = f;
+      std::string parent = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(f));
+      if (parent == f) break;
+      f = std::move(parent);
+    }
+    if (platform::ErrorCode e = files.CreateFolderTree(folder))
+      throw EngineError("The uninstall log folder " + folder + " cannot be created: " + machine_.ErrorText(e));
+  }
+  std::array<std::string, 4> lines;
+  for (const LogEntry& entry : pending_) {
+    lines[0] += entry.kind + "\r\n";
+    lines[1] += text::ToCommaText(entry.data) + "\r\n";
+    lines[2] += std::to_string(entry.weight) + "\r\n";
+    lines[3] += entry.platform + "\r\n";
+  }
+  for (size_t n = 0; n < kLogFileExtensions.size(); ++n)
+    if (platform::ErrorCode e = files.AppendToFile(base + kLogFileExtensions[n], lines[n]))
+      throw EngineError("The uninstall log " + base + kLogFileExtensions[n] + " cannot be written: " + machine_.ErrorText(e));
+  pending_.clear();
+  return created;
+}
+
+std::vector<LogEntry> UninstallLog::Read(const std::string& base) {
+  std::array<std::vector<std::string>, 4> columns;
+  for (size_t n = 0; n < kLogFileExtensions.size(); ++n) {
+    std::string bytes;
+    const std::string path = base + kLogFileExtensions[n];
+    if (platform::ErrorCode e = machine_.Files().ReadWholeFile(path, bytes))
+      throw EngineError("The uninstall log " + path + " cannot be read: " + machine_.ErrorText(e));
+    columns[n] = text::SplitLines(bytes);
+  }
+  // Entries are whole only in all four files: lines out of step would undo the wrong
+  // change, so such a log is refused rather than replayed.
+  for (const auto& column : columns)
+    if (column.size() != columns[0].size())
+      throw EngineError("The uninstall log " + base + " is damaged: its files hold different numbers of lines");
+  std::vector<LogEntry> entries(columns[0].size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    LogEntry& e = entries[i];
+    e.kind = columns[0][i];
+    e.data = HasNestedData(e.kind) ? text::FromNestedCommaText(columns[1][i]) : text::FromCommaText(columns[1][i]);
+    e.weight = ParseWeight(columns[2][i]);
+    e.platform = columns[3][i].empty() ? "Win32" : columns[3][i];
+  }
+  return entries;
+}
+
+bool UninstallLog::InstalledNatively() {
+  if (!LogsExist(BasePath())) return false;
+  const std::string key = kIdentCacheKey + store_.Get("PRODUCTCODE");
+  platform::RegValue value;
+  for (auto root : {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser}) {
+    if (machine_.Reg().ReadValue(root, key, "", value, platform::RegView::Default) != platform::kSuccess) continue;
+    const std::string folder = winpath::ExcludeTrailingBackslash(value.AsString());
+    return text::EqualsNoCase(winpath::ExtractFileName(folder), store_.Get("REVISIONCODE"));
+  }
+  return false;
+}
+
+}  // namespace qv::engine
