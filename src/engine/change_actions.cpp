@@ -6,6 +6,7 @@
 #include "common/comma_text.h"
 #include "common/text.h"
 #include "common/win_path.h"
+#include "engine/reverse_actions.h"
 #include "services/registry_access.h"
 
 namespace qv::engine {
@@ -29,24 +30,6 @@ RegRoot RootOfCode(const std::string& code) {
   return RegRoot::LocalMachine;
 }
 
-std::string RootName(RegRoot root) {
-  switch (root) {
-    case RegRoot::ClassesRoot: return "HKEY_CLASSES_ROOT";
-    case RegRoot::CurrentUser: return "HKEY_CURRENT_USER";
-    case RegRoot::Users: return "HKEY_USERS";
-    case RegRoot::CurrentConfig: return "HKEY_CURRENT_CONFIG";
-    case RegRoot::LocalMachine: break;
-  }
-  return "HKEY_LOCAL_MACHINE";
-}
-
-// The predefined key's handle value, as the uninstall log keeps it.
-std::string RootHandleText(RegRoot root) {
-  return std::to_string(-2147483648LL + (root == RegRoot::ClassesRoot ? 0 : root == RegRoot::CurrentUser ? 1
-                                                                        : root == RegRoot::LocalMachine ? 2
-                                                                                                        : 3));
-}
-
 std::string WithBackslash(std::string s) {
   if (!winpath::EndsWithBackslash(s)) s += '\\';
   return s;
@@ -66,20 +49,10 @@ class LoggedEntry {
   size_t before_;
 };
 
-// Tries a system call until it succeeds or the user stops retrying. Done, Ignored (the
-// step is skipped, the action goes on) or Aborted.
-enum class Attempt { Done, Ignored, Aborted };
+// Tries a system call until it succeeds or the user stops retrying.
 template <class Call>
-Attempt TryUntilDone(NativeThread& t, const std::string& object, Call call) {
-  for (;;) {
-    const ErrorCode error = call();
-    if (error == platform::kSuccess) return Attempt::Done;
-    switch (t.AskOnFailure(error, object)) {
-      case ErrorAnswer::Retry: continue;
-      case ErrorAnswer::Ignore: return Attempt::Ignored;
-      case ErrorAnswer::Abort: return Attempt::Aborted;
-    }
-  }
+Tried TryUntilDone(NativeThread& t, const std::string& object, Call call) {
+  return TryCall(t, object, call, [] { return false; });
 }
 
 // ---- the registry --------------------------------------------------------------------
@@ -143,18 +116,18 @@ bool WriteRegistry(NativeThread& t, const Fields& f) {
   const std::string kind = text::UpperCase(type);
   const bool known = kind == "STRING" || kind == "EXPANDSTRING" || kind == "INTEGER" || kind == "APPEND" ||
                      kind == "PREPEND" || kind == "BINARY";
-  Attempt attempt;
+  Tried attempt;
   if (!known) {
     // A type the engine does not know is said so, not passed off as "no error".
     const ErrorAnswer answer =
         t.AskOnError("The registry value type \"" + type + "\" is unknown.\r\n\r\n" + where, platform::kErrorInvalidParameter);
-    attempt = answer == ErrorAnswer::Abort ? Attempt::Aborted : Attempt::Ignored;
+    attempt = answer == ErrorAnswer::Abort ? Tried::Aborted : Tried::Ignored;
   } else {
     attempt = TryUntilDone(t, where, [&] { return WriteTyped(access, root, key, name, data, type); });
   }
-  if (attempt != Attempt::Done) {
+  if (attempt != Tried::Succeeded) {
     entry.TakeBack();
-    return attempt == Attempt::Ignored;
+    return attempt == Tried::Ignored;
   }
   t.Trace("        < " + RootName(root) + "\\" + key + "\\" + name + data + " >");
   return true;
@@ -162,28 +135,19 @@ bool WriteRegistry(NativeThread& t, const Fields& f) {
 
 // ---- folders and files ---------------------------------------------------------------
 
-// The folder and its missing parents, outermost first.
-ErrorCode CreateFolderTree(platform::FileSystem& files, const std::string& folder) {
-  const std::string path = winpath::ExcludeTrailingBackslash(folder);
-  if (path.empty() || files.FolderExists(path)) return platform::kSuccess;
-  const std::string parent = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(path));
-  if (!parent.empty() && parent != path) {
-    const ErrorCode error = CreateFolderTree(files, parent);
-    if (error != platform::kSuccess) return error;
-  }
-  const ErrorCode error = files.CreateFolder(path);
-  return error == platform::kSuccess || files.FolderExists(path) ? platform::kSuccess : error;
-}
-
 bool CreateFolder(NativeThread& t, const Fields& f) {
   const std::string& folder = Field(f, 0);
   if (!t.Progress(folder, 1024)) return false;
   LoggedEntry entry(t.Log());
   t.Log().LogFolder(t, folder);
-  const Attempt attempt = TryUntilDone(t, folder, [&] { return CreateFolderTree(t.Machine().Files(), folder); });
-  if (attempt != Attempt::Done) {
+  auto& files = t.Machine().Files();
+  const Tried attempt = TryUntilDone(t, folder, [&] {
+    const ErrorCode error = files.CreateFolderTree(folder);
+    return files.FolderExists(folder) ? platform::kSuccess : error;
+  });
+  if (attempt != Tried::Succeeded) {
     entry.TakeBack();
-    return attempt == Attempt::Ignored;
+    return attempt == Tried::Ignored;
   }
   t.Trace("        < " + folder + " >");
   return true;
@@ -251,6 +215,48 @@ bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
   return true;
 }
 
+// ---- INI files -----------------------------------------------------------------------
+
+// The buffer the engine reads an INI value with.
+constexpr size_t kIniBuffer = 266240;
+
+bool EditIniFile(NativeThread& t, const Fields& f) {
+  const std::string& file = Field(f, 0);
+  const std::string& section = Field(f, 1);
+  const std::string& key = Field(f, 2);
+  const std::string& value = Field(f, 3);
+  const std::string& operation = Field(f, 4);
+  const std::string what = file + ": [" + section + "] " + key + "=" + value;
+  if (!t.Progress(what, 10240)) return false;
+  auto& files = t.Machine().Files();
+  const std::string old = files.ProfileString(file, section, key, kIniBuffer);
+  std::string now = value;
+  bool remove = operation == "2";
+  if (operation == "1" && !old.empty()) return true;
+  if (operation == "3" && !old.empty()) now = value + ", " + old;
+  if (operation == "4") {
+    if (old.find(value) == std::string::npos) return true;
+    now = RemoveListItem(old, value);
+    if (now == old) {
+      if (text::Trim(old) != value) return true;
+      now.clear();
+    }
+    remove = now.empty();
+  }
+  LoggedEntry entry(t.Log());
+  if (operation != "2" && operation != "4")
+    t.Log().Log(t, logged::kEditIniFile, text::ToCommaText({file, section, key, operation == "3" ? value : ""}));
+  const Tried attempt = TryUntilDone(t, what, [&] {
+    return remove ? files.DeleteProfileKey(file, section, key) : files.WriteProfileString(file, section, key, now);
+  });
+  if (attempt != Tried::Succeeded) {
+    entry.TakeBack();
+    return attempt == Tried::Ignored;
+  }
+  t.Trace("        < " + what + " >");
+  return true;
+}
+
 // ---- environment -------------------------------------------------------------------
 
 bool SetEnvironment(NativeThread& t, const Fields& f) {
@@ -276,14 +282,14 @@ bool SetEnvironment(NativeThread& t, const Fields& f) {
   LoggedEntry entry(t.Log());
   if (IsTrue(Field(f, 4)) && operation != "2")
     t.Log().Log(t, logged::kSetEnvironment,
-                text::ToCommaText({RootHandleText(root), key, name, value, expandable ? "2" : "1",
+                text::ToCommaText({RootHandleValue(root), key, name, value, expandable ? "2" : "1",
                                    position == "2" ? "TRUE" : "FALSE"}));
   const std::string what = name + "=" + value;
   if (!t.Progress(what, 1024)) {
     entry.TakeBack();
     return false;
   }
-  const Attempt attempt = TryUntilDone(t, what, [&] {
+  const Tried attempt = TryUntilDone(t, what, [&] {
     bool ok;
     if (operation == "2")
       ok = !exists || access.DeleteValue(root, key, name);
@@ -291,9 +297,9 @@ bool SetEnvironment(NativeThread& t, const Fields& f) {
       ok = expandable ? access.WriteExpandString(root, key, name, newValue) : access.WriteString(root, key, name, newValue);
     return ok ? platform::kSuccess : access.LastError();
   });
-  if (attempt != Attempt::Done) {
+  if (attempt != Tried::Succeeded) {
     entry.TakeBack();
-    return attempt == Attempt::Ignored;
+    return attempt == Tried::Ignored;
   }
   t.Trace("        < " + what + " >");
   t.NotifyEnvironmentChange();
@@ -373,6 +379,7 @@ ChangeAction FindChangeAction(std::string_view kind) {
       {"Create Folder", CreateFolder},
       {"Delete Files", DeleteFiles},
       {"Copy/Move Local Files", CopyMoveLocalFiles},
+      {"Edit INI File", EditIniFile},
       {"Set Environment", SetEnvironment},
       {"Create File Type", CreateFileType},
       {"Create Shortcut", CreateShortcut},

@@ -562,13 +562,15 @@ TEST_F(DialogWindowTest, AWhiteFormUnderAGreyGlassLineIsTheButtonFace) {
 // A single-choice list shows the item its ItemIndex names; its empty Selection (the
 // items of a list that takes several) takes nothing away.
 TEST_F(DialogWindowTest, ASingleChoiceListShowsItsDesignedItem) {
-  for (const std::string& kind : {"TComboBox\n    Style = csDropDownList", "TComboBox", "TListBox"}) {
+  for (const std::string kind : {"TComboBox\n    Style = csDropDownList", "TComboBox", "TListBox"}) {
     SCOPED_TRACE(kind);
     Open("  object Sizes: " + kind + "\n    Left = 8\n    Top = 8\n    Width = 140\n    Height = 21\n" +
          "    Items.Strings = (\n      'Small'\n      'Medium'\n      'Large')\n    ItemIndex = 1\n  end\n");
     binding->Prepare();
     EXPECT_EQ(Host().Selection(H("Sizes")), std::vector<int>{1});
-    if (kind != "TListBox") EXPECT_EQ(Host().Text(H("Sizes")), "Medium");
+    if (kind != "TListBox") {
+      EXPECT_EQ(Host().Text(H("Sizes")), "Medium");
+    }
   }
 }
 

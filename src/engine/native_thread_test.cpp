@@ -1,0 +1,365 @@
+#include "engine/native_thread.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "common/comma_text.h"
+#include "engine/native_runner.h"
+#include "script/progress_protocol.h"
+#include "services/registry_access.h"
+#include "support/command_fixture.h"
+#include "support/run_trace.h"
+
+namespace qv::engine {
+namespace {
+
+using platform::RegRoot;
+using platform::sim::FaultOp;
+using platform::sim::FaultRule;
+
+// The worker run on the test's thread: prompts are answered at once, progress is kept.
+class InlineWorker final : public script::WorkerContext {
+ public:
+  explicit InlineWorker(script::VariableStore& store) : store_(store) {}
+  bool StopRequested() const override { return stop; }
+  void Report(std::string_view text, int64_t minimum, int64_t maximum, int64_t position) override {
+    script::ReportProgress(store_, 0, text, minimum, maximum, position);
+    positions.push_back(position);
+  }
+  void OnMainThread(const std::function<void()>& call) override { call(); }
+
+  bool stop = false;
+  std::vector<int64_t> positions;
+
+ private:
+  script::VariableStore& store_;
+};
+
+class NativeThreadTest : public ::testing::Test {
+ protected:
+  NativeThreadTest() : log(f.Machine(), f.store) {
+    f.Machine().Files().CreateFolder("C:\\Src");
+    f.store.SetVariable("NATIVE_PROGRESS", "0", "test");
+    f.trace.SetTarget("C:\\trace.log");
+    shared.progressMaximum = 1000000;
+    shared.engineCacheFolder = "C:\\Cache";
+  }
+
+  // Carries out one request as the worker would, on this thread.
+  NativeThread& Run(const std::string& kind, const std::vector<std::string>& record,
+                    std::vector<QueuedChange> spool = {}, uint64_t weight = 0) {
+    NativeRequest request;
+    request.kind = kind;
+    request.record = text::ToCommaText(record);
+    request.platform = "Win32";
+    request.silent = silent;
+    request.spool = std::move(spool);
+    request.spoolWeight = weight;
+    thread = std::make_unique<NativeThread>(f.engine, shared, log, std::move(request));
+    thread->Execute(worker);
+    return *thread;
+  }
+
+  void PutFile(const std::string& path, const std::string& bytes) {
+    f.Machine().Files().CreateFolderTree(path.substr(0, path.rfind('\\')));
+    platform::ErrorCode error;
+    auto w = f.Machine().Files().OpenWrite(path, error);
+    ASSERT_TRUE(w) << path;
+    w->Write(bytes.data(), bytes.size());
+    w->Close();
+  }
+  std::string ReadFile(const std::string& path) {
+    std::string bytes;
+    f.Machine().SimFiles().ReadUnchecked(path, 0, 1 << 20, bytes);
+    return bytes;
+  }
+  void SetAge(const std::string& path, int hoursAgo) {
+    std::filesystem::last_write_time(f.Machine().SimFiles().HostPath(path),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+  }
+  // The trace as one text, its lines joined with CR LF.
+  std::string Trace() {
+    std::string all;
+    for (const std::string& line : testing::TraceLines(ReadFile("C:\\trace.log"))) all += line + "\r\n";
+    return all;
+  }
+  std::string Value(RegRoot root, const std::string& key, const std::string& name) {
+    platform::RegValue v;
+    if (f.Machine().Reg().ReadValue(root, key, name, v, platform::RegView::Default) != platform::kSuccess) return "<none>";
+    return v.type == platform::regtype::kDword ? std::to_string(v.AsDword()) : v.data;
+  }
+
+  testing::CommandFixture f;
+  UninstallLog log;
+  NativeRunShared shared;
+  InlineWorker worker{f.store};
+  bool silent = true;
+  std::unique_ptr<NativeThread> thread;
+};
+
+TEST_F(NativeThreadTest, WritesEachTypeOfRegistryValue) {
+  struct Case {
+    const char* type;
+    const char* data;
+    std::string stored;  // raw bytes, or a DWORD as decimal
+  };
+  const Case cases[] = {
+      {"STRING", "hello", std::string("hello\0", 6)},
+      {"EXPANDSTRING", "%TEMP%", std::string("%TEMP%\0", 7)},
+      {"INTEGER", "42", "42"},
+      {"INTEGER", "-1", "4294967295"},
+      {"BINARY", "00ff10", std::string("\0\xff\x10", 3)},
+      {"APPEND", "one", std::string("one\0\0", 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.data);
+    EXPECT_EQ(Run("Write Registry", {"FALSE", "2", "SOFTWARE\\Test", "V", c.data, c.type}).Result(), 1);
+    EXPECT_EQ(Value(RegRoot::LocalMachine, "SOFTWARE\\Test", "V"), c.stored);
+    f.Machine().Reg().DeleteValue(RegRoot::LocalMachine, "SOFTWARE\\Test", "V", platform::RegView::Default);
+  }
+}
+
+// The new string goes at the end or the front of the list and the list stays whole.
+TEST_F(NativeThreadTest, AppendAndPrependKeepEveryString) {
+  Run("Write Registry", {"FALSE", "1", "K", "L", "b", "APPEND"});
+  Run("Write Registry", {"FALSE", "1", "K", "L", "c", "APPEND"});
+  Run("Write Registry", {"FALSE", "1", "K", "L", "a", "PREPEND"});
+  EXPECT_EQ(Value(RegRoot::CurrentUser, "K", "L"), std::string("a\0b\0c\0\0", 7));
+}
+
+TEST_F(NativeThreadTest, AChangeIsFramedInTheTrace) {
+  Run("Write Registry", {"FALSE", "1", "Software\\A", "Name", "Data", "STRING"});
+  EXPECT_NE(Trace().find("      <NATIVE INSTALL>\r\n        <Write Registry>\r\n"
+                         "        < HKEY_CURRENT_USER\\Software\\A\\NameData >\r\n"
+                         "        </Write Registry>\r\n      </NATIVE INSTALL>\r\n"),
+            std::string::npos)
+      << Trace();
+  EXPECT_EQ(f.store.Get("NATIVE_PROGRESS"), "512");
+  EXPECT_EQ(f.store.Get("KORV_thProgressText"), "HKEY_CURRENT_USER\\Software\\A\\Name\\Data");
+}
+
+TEST_F(NativeThreadTest, ErrorsFollowNativeError) {
+  struct Case {
+    const char* mode;
+    int result;
+    bool closingLine;
+    const char* cancelled;
+  };
+  const Case cases[] = {
+      {"IGNORE", 1, true, ""},
+      {"ABORT", 0, false, "TRUE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    f.store.SetVariable("NATIVE_ERROR", c.mode, "test");
+    f.store.SetVariable("KORV_IsCancelled", "", "test");
+    f.Machine().Files().RemoveFile("C:\\trace.log");
+    // Not a decimal number.
+    EXPECT_EQ(Run("Write Registry", {"FALSE", "1", "K", "N", "12a", "INTEGER"}).Result(), c.result);
+    const std::string trace = Trace();
+    EXPECT_NE(trace.find("        <NATIVE ERROR>\r\n          < " + f.Machine().ErrorText(1700)), std::string::npos)
+        << trace;
+    EXPECT_EQ(trace.find("</Write Registry>") != std::string::npos, c.closingLine) << trace;
+    EXPECT_EQ(f.store.Get("KORV_IsCancelled"), c.cancelled);
+    EXPECT_EQ(Value(RegRoot::CurrentUser, "K", "N"), "<none>");
+  }
+}
+
+TEST_F(NativeThreadTest, TheUserAnswersAnError) {
+  silent = false;
+  f.Machine().Faults().Add(FaultRule::On(FaultOp::RegWrite, "HKCU\\Locked*", platform::kErrorAccessDenied).Times(1));
+  // Yes retries (and the second try works).
+  f.Machine().SimUi().AnswerMessageBox(platform::mb::kIdYes);
+  EXPECT_EQ(Run("Write Registry", {"FALSE", "1", "Locked", "N", "x", "STRING"}).Result(), 1);
+  EXPECT_EQ(Value(RegRoot::CurrentUser, "Locked", "N"), std::string("x\0", 2));
+  // Cancel aborts.
+  f.Machine().Faults().Add(FaultRule::On(FaultOp::RegWrite, "HKCU\\Locked*", platform::kErrorAccessDenied).Times(1));
+  f.Machine().SimUi().AnswerMessageBox(platform::mb::kIdCancel);
+  EXPECT_EQ(Run("Write Registry", {"FALSE", "1", "Locked", "M", "x", "STRING"}).Result(), 0);
+  EXPECT_EQ(f.store.Get("KORV_IsCancelled"), "TRUE");
+}
+
+TEST_F(NativeThreadTest, AnUnknownValueTypeIsNamed) {
+  f.store.SetVariable("NATIVE_ERROR", "IGNORE", "test");
+  Run("Write Registry", {"FALSE", "1", "K", "N", "x", "QWORD"});
+  EXPECT_NE(Trace().find("The registry value type \"QWORD\" is unknown."), std::string::npos) << Trace();
+}
+
+TEST_F(NativeThreadTest, CopiesAndMovesMatchingFilesWithTheirFolders) {
+  PutFile("C:\\Src\\a.txt", "A");
+  PutFile("C:\\Src\\b.dat", "B");
+  f.Machine().Files().CreateFolder("C:\\Src\\Sub");
+  PutFile("C:\\Src\\Sub\\c.txt", "C");
+  EXPECT_EQ(Run("Copy/Move Local Files", {"C:\\Src", "*.txt", "C:\\Dst", "TRUE", "TRUE", ""}).Result(), 1);
+  EXPECT_EQ(ReadFile("C:\\Dst\\a.txt"), "A");
+  EXPECT_EQ(ReadFile("C:\\Dst\\Sub\\c.txt"), "C");
+  EXPECT_FALSE(f.Machine().Files().FileExists("C:\\Dst\\b.dat"));
+  EXPECT_TRUE(f.Machine().Files().FileExists("C:\\Src\\a.txt"));
+  // A move with a new name (a mask with wildcards keeps the names).
+  EXPECT_EQ(Run("Copy/Move Local Files", {"C:\\Src", "b.dat", "C:\\Dst", "FALSE", "FALSE", "renamed.dat"}).Result(), 1);
+  EXPECT_EQ(ReadFile("C:\\Dst\\renamed.dat"), "B");
+  EXPECT_FALSE(f.Machine().Files().FileExists("C:\\Src\\b.dat"));
+  EXPECT_NE(Trace().find("        < C:\\Src\\b.dat -> C:\\Dst\\renamed.dat >"), std::string::npos) << Trace();
+}
+
+TEST_F(NativeThreadTest, TheOverwriteDecision) {
+  struct Case {
+    const char* mode;
+    const char* older;
+    int sourceAge;  // hours; the target is 10 hours old
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"ALWAYS", "", 1, true},      // newer source
+      {"ALWAYS", "", 20, false},    // older source, older not allowed: skipped without asking
+      {"ALWAYS", "TRUE", 20, true},
+      {"NEVER", "TRUE", 1, false},
+      {"PROMPT", "", 20, false},    // the target is newer: skipped without asking
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.older + " " + std::to_string(c.sourceAge));
+    PutFile("C:\\Src\\f.txt", "new");
+    PutFile("C:\\Dst\\f.txt", "old");
+    SetAge("C:\\Src\\f.txt", c.sourceAge);
+    SetAge("C:\\Dst\\f.txt", 10);
+    f.store.SetVariable("NATIVE_OVERWRITE", c.mode, "test");
+    f.store.SetVariable("NATIVE_OVERWRITE_OLDER", c.older, "test");
+    EXPECT_EQ(Run("Copy/Move Local Files", {"C:\\Src", "f.txt", "C:\\Dst", "TRUE", "FALSE", ""}).Result(), 1);
+    EXPECT_EQ(ReadFile("C:\\Dst\\f.txt"), c.replaced ? "new" : "old");
+    EXPECT_EQ(f.Machine().SimUi().PendingAnswers(), 0u);
+  }
+}
+
+TEST_F(NativeThreadTest, ANewerSourceIsAskedAboutWithBothVersionsAndDates) {
+  PutFile("C:\\Src\\f.txt", "new");
+  PutFile("C:\\Dst\\f.txt", "old");
+  SetAge("C:\\Dst\\f.txt", 10);
+  f.store.SetVariable("NATIVE_OVERWRITE", "PROMPT", "test");
+  // No to all: skipped, and later conflicts are not asked about.
+  f.Machine().SimUi().AnswerMessageBox(platform::mb::kIdNo);
+  Run("Copy/Move Local Files", {"C:\\Src", "f.txt", "C:\\Dst", "TRUE", "FALSE", ""});
+  EXPECT_EQ(ReadFile("C:\\Dst\\f.txt"), "old");
+  const auto asked = f.Machine().SimUi().Log();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.back().caption, "Overwrite");
+  EXPECT_NE(asked.back().text.find("C:\\Dst\\f.txt\r\n\r\nOld file version: <no version information>\r\nOld file date: "),
+            std::string::npos)
+      << asked.back().text;
+  EXPECT_NE(asked.back().text.find("Would you like to overwrite this file?"), std::string::npos);
+}
+
+TEST_F(NativeThreadTest, ALockedTargetWaitsForTheRestart) {
+  PutFile("C:\\Src\\f.dll", "new");
+  PutFile("C:\\Dst\\f.dll", "old");
+  SetAge("C:\\Dst\\f.dll", 10);
+  f.store.SetVariable("NATIVE_OVERWRITE", "ALWAYS", "test");
+  f.Machine().Faults().Add(FaultRule::LockedFile("C:\\Dst\\f.dll*"));
+  EXPECT_EQ(Run("Copy/Move Local Files", {"C:\\Src", "f.dll", "C:\\Dst", "TRUE", "FALSE", ""}).Result(), 1);
+  EXPECT_EQ(ReadFile("C:\\Cache\\move.0"), "new");
+  EXPECT_TRUE(shared.rebootNeeded);
+  std::vector<platform::PendingFileOperation> pending;
+  f.Machine().Reboot().PendingOperations(pending);
+  EXPECT_NE(std::find(pending.begin(), pending.end(),
+                      platform::PendingFileOperation{"C:\\Cache\\move.0", "C:\\Dst\\f.dll", true}),
+            pending.end());
+}
+
+TEST_F(NativeThreadTest, SetEnvironmentJoinsOrReplaces) {
+  struct Case {
+    const char* position;
+    const char* result;
+  };
+  const Case cases[] = {{"0", "C:\\New;C:\\Old"}, {"1", "C:\\OldC:\\New"}, {"2", "C:\\New"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    services::RegistryAccess access(f.Machine().Reg(), f.run.registryView);
+    access.WriteExpandString(RegRoot::CurrentUser, "Environment", "PATH", "C:\\Old");
+    const std::string value = c.position == std::string("0") ? "C:\\New;" : "C:\\New";
+    Run("Set Environment", {"PATH", value, "0", c.position, "TRUE", "FALSE"});
+    std::string now;
+    EXPECT_TRUE(access.ReadExpandString(RegRoot::CurrentUser, "Environment", "PATH", now));
+    EXPECT_EQ(now, c.result);
+  }
+}
+
+TEST_F(NativeThreadTest, EditIniFileOperations) {
+  struct Case {
+    const char* operation;
+    const char* old;  // nullptr: no such key
+    const char* value;
+    const char* result;  // nullptr: the key is gone
+  };
+  const Case cases[] = {
+      {"0", "x", "y", "y"},
+      {"1", "x", "y", "x"},
+      {"1", nullptr, "y", "y"},
+      {"2", "x", "", nullptr},
+      {"3", "b, c", "a", "a, b, c"},
+      {"3", nullptr, "a", "a"},
+      {"4", "a, b, c", "b", "a, c"},
+      {"4", "a, bb, c", "b", "a, bb, c"},
+      {"4", "b", "b", nullptr},
+  };
+  auto& files = f.Machine().Files();
+  files.CreateFolder("C:\\App");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " " + (c.old ? c.old : "-") + " " + c.value);
+    files.RemoveFile("C:\\App\\app.ini");
+    if (c.old) files.WriteProfileString("C:\\App\\app.ini", "S", "K", c.old);
+    EXPECT_EQ(Run("Edit INI File", {"C:\\App\\app.ini", "S", "K", c.value, c.operation}).Result(), 1);
+    const std::string now = files.ProfileString("C:\\App\\app.ini", "S", "K", 1024);
+    if (c.result)
+      EXPECT_EQ(now, c.result);
+    else
+      EXPECT_EQ(ReadFile("C:\\App\\app.ini").find("K="), std::string::npos);
+  }
+}
+
+TEST_F(NativeThreadTest, TheSpoolRunsInOrderAgainstItsWeight) {
+  std::vector<QueuedChange> spool = {
+      {"Create Folder", 3, text::ToCommaText({"C:\\App"}), "Win32"},
+      {"Write Registry", 4, text::ToCommaText({"FALSE", "1", "App", "Folder", "C:\\App", "STRING"}), "Win32"},
+  };
+  EXPECT_EQ(Run("DELAYEDINSTALL", {}, spool, 1536).Result(), 1);
+  EXPECT_TRUE(f.Machine().Files().FolderExists("C:\\App"));
+  EXPECT_EQ(f.store.Get("KORV_thMax"), "1536");
+  EXPECT_EQ(f.store.Get("NATIVE_PROGRESS"), "1536");
+  EXPECT_EQ(shared.progressMaximum, 1000000u);
+  EXPECT_NE(Trace().find("      </NATIVE DELAYEDINSTALL>"), std::string::npos);
+}
+
+TEST_F(NativeThreadTest, AStopEndsTheSpoolWithoutItsClosingLine) {
+  worker.stop = true;
+  std::vector<QueuedChange> spool = {{"Create Folder", 3, text::ToCommaText({"C:\\App"}), "Win32"}};
+  EXPECT_EQ(Run("DELAYEDINSTALL", {}, spool, 1024).Result(), 0);
+  EXPECT_EQ(Trace().find("</NATIVE DELAYEDINSTALL>"), std::string::npos);
+  EXPECT_EQ(shared.progressMaximum, 1000000u);
+}
+
+TEST_F(NativeThreadTest, FileTypesAndShortcuts) {
+  EXPECT_EQ(Run("Create File Type",
+                {"Qv.Photo", "C:\\App\\viewer.exe", "Photo", "C:\\App\\viewer.exe", "1", ".qvp,.qvq",
+                 text::ToCommaText({text::ToCommaText({"open", "\"%1\""})})})
+                .Result(),
+            1);
+  EXPECT_EQ(Value(RegRoot::ClassesRoot, "Qv.Photo", ""), std::string("Photo\0", 6));
+  EXPECT_EQ(Value(RegRoot::ClassesRoot, "Qv.Photo\\DefaultIcon", ""), std::string("C:\\App\\viewer.exe,1\0", 20));
+  EXPECT_EQ(Value(RegRoot::ClassesRoot, ".qvq", ""), std::string("Qv.Photo\0", 9));
+  EXPECT_EQ(Value(RegRoot::ClassesRoot, "Qv.Photo\\Shell\\open\\Command", ""),
+            std::string("\"C:\\App\\viewer.exe\" \"%1\"\0", 25));
+
+  EXPECT_EQ(Run("Create Shortcut", {"Viewer", "Views photos", "C:\\Menu\\Photo", "C:\\App\\viewer.exe", "-x", "C:\\App",
+                                    "", "", "1"})
+                .Result(),
+            1);
+  platform::ShellLink link;
+  ASSERT_EQ(f.Machine().ShellOps().LoadShortcut("C:\\Menu\\Photo\\Viewer.lnk", link), platform::kSuccess);
+  EXPECT_EQ(link.target, "C:\\App\\viewer.exe");
+  EXPECT_EQ(link.workingFolder, "C:\\App\\");
+  EXPECT_EQ(link.showCommand, platform::show_command::kMaximized);
+}
+
+}  // namespace
+}  // namespace qv::engine
