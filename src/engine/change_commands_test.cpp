@@ -508,5 +508,84 @@ TEST(FileEnumerationTest, SubfoldersFirstThenTheFolderOwnFiles) {
   EXPECT_EQ(EnumerateFiles(files, "C:\\t", "*.txt", false).size(), 1u);
 }
 
+// ---- commands that act at once -------------------------------------------------------
+
+struct FrameworkTools : ChangeFixture {
+  std::string Tool(const char* framework, const char* tool) {
+    return f.Machine().Os().WindowsFolder() + "\\Microsoft.NET\\Framework\\" + framework + "\\" + tool;
+  }
+  FrameworkTools() { f.Machine().Files().CreateFolder("C:\\App"); }
+  void Install(const char* framework, const char* tool, uint32_t exitCode, uint64_t runMs = 0) {
+    f.Machine().SimProcs().Install(Tool(framework, tool), {.exitCode = exitCode, .runMs = runMs});
+  }
+  Fields Starts() {
+    Fields lines;
+    for (const auto& s : f.Machine().SimProcs().Starts()) lines.push_back(s.commandLine + " @" + s.folder);
+    return lines;
+  }
+};
+
+TEST(FrameworkToolsTest, NativeImagesStopAtTheFirstToolThatSucceeds) {
+  FrameworkTools x;
+  x.Install("v4.0.30319", "ngen.exe", 0, 1500);
+  x.Install("v2.0.50727", "ngen.exe", 0);
+  x.Set({{"DIR", "C:\\App"}});
+  x.Run("Generate Native Images", {"$DIR$\\My Lib.dll"});
+  EXPECT_GE(x.f.Machine().SimUi().MessagePumps(), 1u);  // the wizard stayed alive
+  EXPECT_EQ(x.Starts(),
+            (Fields{"\"" + x.Tool("v4.0.30319", "ngen.exe") + "\" install \"C:\\App\\My Lib.dll\" @C:\\App\\"}));
+  const auto starts = x.f.Machine().SimProcs().Starts();
+  EXPECT_EQ(starts[0].show, platform::show_state::kHide);
+}
+
+TEST(FrameworkToolsTest, NativeImagesFallBackToOlderFrameworks) {
+  FrameworkTools x;
+  x.Install("v4.0.30319", "ngen.exe", 1);
+  x.Install("v1.1.4322", "ngen.exe", 0);  // v2.0 is missing: a start failure
+  x.Run("Generate Native Images", {"C:\\App\\Lib.dll|FALSE"});
+  const Fields starts = x.Starts();
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0], "\"" + x.Tool("v4.0.30319", "ngen.exe") + "\" uninstall \"C:\\App\\Lib.dll\" @C:\\App\\");
+  EXPECT_EQ(starts[1], "\"" + x.Tool("v1.1.4322", "ngen.exe") + "\" /delete \"C:\\App\\Lib.dll\" @C:\\App\\");
+}
+
+TEST(FrameworkToolsTest, InstallerClassUninstallSwitch) {
+  FrameworkTools x;
+  x.Install("v4.0.30319", "installutil.exe", 0);
+  x.Run("Run .NET Installer Class", {"C:\\App\\Svc.exe", "FALSE"});
+  EXPECT_EQ(x.Starts(),
+            (Fields{"\"" + x.Tool("v4.0.30319", "installutil.exe") + "\" /u \"C:\\App\\Svc.exe\" @C:\\App\\"}));
+}
+
+TEST(FrameworkToolsTest, RegisterAssemblyByDisplayNameFindsItInTheGlobalCache) {
+  FrameworkTools x;
+  x.Install("v4.0.30319", "regasm.exe", 0);
+  auto& files = x.f.Machine().Files();
+  const std::string windows = x.f.Machine().Os().WindowsFolder();
+  const std::string folder = windows + "\\assembly\\GAC_32\\Brel.Core\\1.2.0.0__abcdef0123456789\\";
+  for (const std::string& level :
+       {windows + "\\assembly", windows + "\\assembly\\GAC_32", windows + "\\assembly\\GAC_32\\Brel.Core", folder})
+    files.CreateFolder(level);
+  files.WriteWholeFile(folder + "Brel.Core.dll", "MZ");
+  x.Run("Register Assembly",
+        {"Brel.Core, Version=1.2.0.0, Culture=neutral, PublicKeyToken=abcdef0123456789|TRUE|TRUE"});
+  EXPECT_EQ(x.Starts(), (Fields{"\"" + x.Tool("v4.0.30319", "regasm.exe") + "\" /tlb /codebase \"" + folder +
+                                "Brel.Core.dll\" /silent @" + folder}));
+}
+
+TEST(IsMsiSetupInstalledTest, InstallerStateOrThisSetupInstalledNatively) {
+  const std::string code = "{99999999-2222-3333-4444-555555555555}";
+  ChangeFixture x;
+  x.Run("Is MSI Setup Installed", {code, "$RESULT$"});
+  EXPECT_EQ(x.f.store.Get("RESULT"), "FALSE");
+  x.f.Machine().SimMsi().AddProduct(code);
+  x.Run("Is MSI Setup Installed", {code, "RESULT"});
+  EXPECT_EQ(x.f.store.Get("RESULT"), "TRUE");
+  x.f.Machine().SimMsi().RemoveProduct(code);
+  x.install.installedNatively = [] { return true; };
+  x.Run("Is MSI Setup Installed", {code, "other"});
+  EXPECT_EQ(x.f.store.Get("OTHER"), "TRUE");
+}
+
 }  // namespace
 }  // namespace qv::engine
