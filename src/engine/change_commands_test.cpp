@@ -587,5 +587,27 @@ TEST(IsMsiSetupInstalledTest, InstallerStateOrThisSetupInstalledNatively) {
   EXPECT_EQ(x.f.store.Get("OTHER"), "TRUE");
 }
 
+TEST(TransformInstanceTest, ANewInstanceGetsNewCodesUnlessAPatchLiesBeside) {
+  for (bool patch : {false, true}) {
+    ChangeFixture x;
+    x.f.Machine().Files().CreateFolder("C:\\Setup");
+    if (patch) x.f.Machine().Files().WriteWholeFile("C:\\Setup\\demo.msp", "patch");
+    x.SetLines({{"Transform Instance"}}, {});
+    const std::string product = x.f.script.Sections().productCode;
+    const std::string revision = x.f.script.Sections().revisionCode;
+    x.Set({{"NEWINSTANCE", "TRUE"}});
+    x.f.RunLine(0);
+    const auto& s = x.f.script.Sections();
+    EXPECT_EQ(s.productCode == product, patch);
+    EXPECT_EQ(s.revisionCode == revision, patch);
+    EXPECT_EQ(x.install.newInstance, !patch);
+    if (!patch) {
+      EXPECT_EQ(s.productCode.size(), 38u);
+      EXPECT_NE(s.productCode, s.revisionCode);
+      EXPECT_EQ(x.f.store.Get("PRODUCTCODE"), s.productCode);  // the instance data reloaded
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::engine
