@@ -35,8 +35,11 @@ std::string Attributes(CommandContext& c, int k) {
 }
 
 Fields WriteRegistry(CommandContext& c) {
-  std::string root = c.Param(2);
-  if (root == "4") root = script::IsTrue(c.Store().Get("ALLUSERS")) ? "2" : "1";
+  // "4": per machine or per user, as ALLUSERS says.
+  const std::string written = c.Param(2);
+  const std::string root = written != "4"                              ? written
+                           : script::IsTrue(c.Store().Get("ALLUSERS")) ? std::string("2")
+                                                                       : std::string("1");
   const std::string type = script::IsTrue(c.Param(6)) ? "STRING" : script::IsTrue(c.Param(7)) ? "INTEGER" : c.Param(7);
   return {c.Param(1) == "10" ? "TRUE" : "FALSE", root, c.Expanded(3), c.Expanded(4), c.Expanded(5), type};
 }

@@ -102,7 +102,7 @@ bool Walk(xml::Document& d, const std::vector<std::string>& path, const XmlEdit&
   for (size_t i = 1; i < path.size(); ++i) {
     const bool last = i + 1 == path.size();
     std::vector<size_t> matches = Matches(d, current, path[i]);
-    if (!edit.all && matches.size() > 1) matches.resize(1);
+    if (!edit.all && matches.size() > 1) matches.erase(matches.begin() + 1, matches.end());
     if (last && edit.op == kDelete) {
       for (size_t m : matches)
         if (SameAs(d, m, edit)) d.RemoveElement(m);
