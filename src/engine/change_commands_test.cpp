@@ -6,8 +6,10 @@
 #include "engine/engine_commands.h"
 #include "engine/file_enumeration.h"
 #include "engine/install_engine.h"
+#include "script/interpreter.h"
 #include "services/engine_messages.h"
 #include "support/command_fixture.h"
+#include "support/engine_table.h"
 
 namespace qv::engine {
 namespace {
@@ -607,6 +609,30 @@ TEST(TransformInstanceTest, ANewInstanceGetsNewCodesUnlessAPatchLiesBeside) {
       EXPECT_EQ(x.f.store.Get("PRODUCTCODE"), s.productCode);  // the instance data reloaded
     }
   }
+}
+
+// ---- a whole run ---------------------------------------------------------------------
+
+TEST(ChangeRunTest, TheInterpreterStartsWithEveryComponentOffAndTheHandlersSwitchTheirsOn) {
+  testing::CommandFixture f;
+  f.Machine().Files().CreateFolderTree(f.startupValues.tempFolder);
+  script::ScriptSections s = testing::BuildScript({{"Set Variable", {"X", "0"}},
+                                                   {"Create Folder", {"C:\\A"}},
+                                                   {"If", {"X", "0", "1", "FALSE"}},
+                                                   {"Create Folder", {"C:\\B"}},
+                                                   {"End"},
+                                                   {"Set Variable", {"NATIVE_ENGINE", "TRUE"}},
+                                                   {"Set Variable", {"DELAYUNTIL_APPLYCHANGES", "TRUE"}},
+                                                   {"Write Registry", {"0", "2", "K", "N", "D", "TRUE", "FALSE"}}});
+  s.commandHeaderMap = {"AAAA0001", "1", "BBBB0002", "3", "CCCC0003", "7"};
+  f.script = script::Script(std::move(s));
+  script::Interpreter interpreter(f.engine, testing::EngineTable());
+  interpreter.Run();
+  const InstallEngine& install = f.subsystems.changes;
+  EXPECT_EQ(install.SavedProperties(), (Fields{"AAAAA0001", "FALSE", "ABBBB0002", "FALSE", "ACCCC0003", "FALSE",
+                                               "AAAAA0001", "TRUE", "PAAAA0001_1", "C:\\A"}));
+  EXPECT_EQ(install.Spool().Lines(), (Fields{"Write Registry", "7", "FALSE,2,K,N,D,STRING", "Win32"}));
+  EXPECT_EQ(install.Spool().weight, 512u);
 }
 
 }  // namespace
