@@ -123,22 +123,27 @@ struct Entity {
 
 class Parser {
  public:
-  Parser(std::string text, std::vector<Element>& elements) : s_(std::move(text)), elements_(elements) {}
+  Parser(std::string text, Document& document)
+      : s_(std::move(text)), document_(document), elements_(document.elements_) {}
 
   bool Run() {
     if (StartsWith(s_, 0, "\xEF\xBB\xBF")) p_ = 3;  // a byte order mark inside UTF-16
     if (StartsWith(s_, p_, "<?xml") && p_ + 5 < s_.size() && IsSpace(s_[p_ + 5])) {
       size_t end = s_.find("?>", p_);
       if (end == std::string::npos) return Fail("unterminated XML declaration");
+      document_.declaration = std::string(text::Trim(std::string_view(s_).substr(p_ + 5, end - p_ - 5)));
       p_ = end + 2;
     }
-    if (!Misc()) return false;
+    if (!Misc(document_.prolog)) return false;
     if (StartsWith(s_, p_, "<!DOCTYPE")) {
-      if (!Doctype() || !Misc()) return false;
+      const size_t start = p_;
+      if (!Doctype()) return false;
+      document_.doctype = s_.substr(start, p_ - start);
+      if (!Misc(document_.prolog)) return false;
     }
     if (p_ >= s_.size() || s_[p_] != '<') return Fail("no document element");
     if (!Elements()) return false;
-    if (!Misc()) return false;
+    if (!Misc(document_.epilog)) return false;
     if (p_ != s_.size()) return Fail("content after the document element");
     return true;
   }
@@ -177,16 +182,27 @@ class Parser {
     return true;
   }
 
+  // A comment or processing instruction at p_ (after its opening), kept as a piece.
+  bool Kept(Content::Kind kind, std::string_view terminator, const char* what, std::vector<Content>& into) {
+    const size_t start = p_;
+    if (!SkipPast(terminator, what)) return false;
+    Content piece;
+    piece.kind = kind;
+    piece.text = s_.substr(start, p_ - terminator.size() - start);
+    into.push_back(std::move(piece));
+    return true;
+  }
+
   // Comments, processing instructions and white space outside the document element.
-  bool Misc() {
+  bool Misc(std::vector<Content>& into) {
     for (;;) {
       SkipSpace();
       if (StartsWith(s_, p_, "<!--")) {
         p_ += 4;
-        if (!SkipPast("-->", "comment")) return false;
+        if (!Kept(Content::Kind::Comment, "-->", "comment", into)) return false;
       } else if (StartsWith(s_, p_, "<?")) {
         p_ += 2;
-        if (!SkipPast("?>", "processing instruction")) return false;
+        if (!Kept(Content::Kind::Instruction, "?>", "processing instruction", into)) return false;
       } else {
         return true;
       }
@@ -451,6 +467,7 @@ class Parser {
     }
     empty = s_[p_] == '/';
     p_ += empty ? 2 : 1;
+    if (hasParent) element.parent = parent;
     index = elements_.size();
     elements_.push_back(std::move(element));
     if (hasParent) {
@@ -491,7 +508,7 @@ class Parser {
         open.pop_back();
       } else if (StartsWith(s_, p_, "<!--")) {
         p_ += 4;
-        if (!SkipPast("-->", "comment")) return false;
+        if (!Kept(Content::Kind::Comment, "-->", "comment", elements_[current].content)) return false;
       } else if (StartsWith(s_, p_, "<![CDATA[")) {
         p_ += 9;
         size_t end = s_.find("]]>", p_);
@@ -503,7 +520,7 @@ class Parser {
         p_ = end + 3;
       } else if (StartsWith(s_, p_, "<?")) {
         p_ += 2;
-        if (!SkipPast("?>", "processing instruction")) return false;
+        if (!Kept(Content::Kind::Instruction, "?>", "processing instruction", elements_[current].content)) return false;
       } else if (StartsWith(s_, p_, "<!")) {
         return Fail("markup declaration inside an element");
       } else if (s_[p_] == '<') {
@@ -527,6 +544,7 @@ class Parser {
 
   std::string s_;
   size_t p_ = 0;
+  Document& document_;
   std::vector<Element>& elements_;
   std::map<std::string, Entity> entities_;
   std::vector<std::string> active_;  // entities being expanded
@@ -535,15 +553,15 @@ class Parser {
 };
 
 bool Document::Parse(std::string_view bytes, std::string* error, const EncodingDecoder& decoder) {
-  elements_.clear();
+  *this = Document();
   std::string text, reason;
   bool ok = Decode(bytes, decoder, text, reason);
   if (ok) {
-    Parser parser(NormalizeLineEnds(std::move(text)), elements_);
+    Parser parser(NormalizeLineEnds(std::move(text)), *this);
     ok = parser.Run();
     reason = parser.Error();
   }
-  if (!ok) elements_.clear();
+  if (!ok) *this = Document();
   if (error) *error = ok ? std::string() : reason;
   return ok;
 }
@@ -556,27 +574,229 @@ const std::string* Document::Attribute(size_t element, std::string_view name) co
 
 std::string Document::Text(size_t element) const {
   std::string out;
+  // Text on both sides of a comment or processing instruction is one piece, as if they
+  // were not there.
+  std::string run;
+  auto flush = [&] {
+    if (std::any_of(run.begin(), run.end(), [](char c) { return !IsSpace(c); })) out += run;
+    run.clear();
+  };
   // Depth first in document order, with an explicit stack of (element, next content).
   std::vector<std::pair<size_t, size_t>> stack{{element, 0}};
   while (!stack.empty()) {
     auto& [index, next] = stack.back();
     const auto& content = elements_[index].content;
     if (next == content.size()) {
+      flush();
       stack.pop_back();
       continue;
     }
     const Content& piece = content[next++];
     if (piece.kind == Content::Kind::Element) {
+      flush();
       stack.emplace_back(piece.element, 0);
-    } else if (piece.kind == Content::Kind::CData ||
-               std::any_of(piece.text.begin(), piece.text.end(), [](char c) { return !IsSpace(c); })) {
+    } else if (piece.kind == Content::Kind::CData) {
+      flush();
       out += piece.text;
+    } else if (piece.kind == Content::Kind::Text) {
+      run += piece.text;
     }
   }
   size_t first = 0, last = out.size();
   while (first < last && IsSpace(out[first])) ++first;
   while (last > first && IsSpace(out[last - 1])) --last;
   return out.substr(first, last - first);
+}
+
+// ---- editing ---------------------------------------------------------------------------
+
+std::string Document::DeclaredEncoding() const { return xml::DeclaredEncoding("<?xml " + declaration + "?>"); }
+
+size_t Document::AppendElement(size_t parent, std::string name) {
+  const size_t index = elements_.size();
+  Element element;
+  element.name = std::move(name);
+  element.parent = parent;
+  elements_.push_back(std::move(element));
+  Content piece;
+  piece.kind = Content::Kind::Element;
+  piece.element = index;
+  elements_[parent].children.push_back(index);
+  elements_[parent].content.push_back(std::move(piece));
+  return index;
+}
+
+void Document::NewRoot(std::string name) {
+  elements_.clear();
+  Element root;
+  root.name = std::move(name);
+  elements_.push_back(std::move(root));
+}
+
+void Document::RemoveElement(size_t element) {
+  const size_t parent = elements_[element].parent;
+  if (parent == kNoElement) {
+    elements_.clear();
+    return;
+  }
+  Element& p = elements_[parent];
+  p.children.erase(std::remove(p.children.begin(), p.children.end(), element), p.children.end());
+  std::erase_if(p.content, [&](const Content& c) { return c.kind == Content::Kind::Element && c.element == element; });
+  elements_[element].parent = kNoElement;
+}
+
+void Document::SetText(size_t element, std::string text) {
+  Element& e = elements_[element];
+  for (size_t child : e.children) elements_[child].parent = kNoElement;
+  e.children.clear();
+  e.content.clear();
+  Content piece;
+  piece.text = std::move(text);
+  e.content.push_back(std::move(piece));
+}
+
+void Document::DropWhiteSpaceText() {
+  for (Element& e : elements_)
+    std::erase_if(e.content, [](const Content& c) {
+      return c.kind == Content::Kind::Text && std::all_of(c.text.begin(), c.text.end(), IsSpace);
+    });
+}
+
+namespace {
+
+// Line feeds are written as the CR LF pairs the file had before it was read.
+void AppendLines(std::string& out, std::string_view text) {
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+}
+
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      case '\n':
+        out += attribute ? "&#10;" : "\r\n";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      case '\t':
+        out += attribute ? "&#9;" : "\t";
+        break;
+      default:
+        out += c;
+    }
+  }
+}
+
+void AppendPiece(std::string& out, const Content& piece) {
+  switch (piece.kind) {
+    case Content::Kind::Text:
+      AppendEscaped(out, piece.text, false);
+      break;
+    case Content::Kind::CData:
+      out += "<![CDATA[";
+      AppendLines(out, piece.text);
+      out += "]]>";
+      break;
+    case Content::Kind::Comment:
+      out += "<!--";
+      AppendLines(out, piece.text);
+      out += "-->";
+      break;
+    case Content::Kind::Instruction:
+      out += "<?";
+      AppendLines(out, piece.text);
+      out += "?>";
+      break;
+    case Content::Kind::Element:
+      break;
+  }
+}
+
+}  // namespace
+
+std::string Document::Write(int indent) const {
+  std::string out;
+  if (!declaration.empty()) out += "<?xml " + declaration + "?>\r\n";
+  for (const Content& piece : prolog) {
+    AppendPiece(out, piece);
+    out += "\r\n";
+  }
+  if (!doctype.empty()) {
+    AppendLines(out, doctype);
+    out += "\r\n";
+  }
+  // Element-only content (comments and instructions aside) may be laid out by lines.
+  auto laidOut = [&](const Element& e) {
+    return indent > 0 && !e.content.empty() && std::none_of(e.content.begin(), e.content.end(), [](const Content& c) {
+             return c.kind == Content::Kind::CData ||
+                    (c.kind == Content::Kind::Text &&
+                     std::any_of(c.text.begin(), c.text.end(), [](char ch) { return !IsSpace(ch); }));
+           });
+  };
+  auto newLine = [&](size_t depth) {
+    out += "\r\n";
+    out.append(depth * size_t(indent), ' ');
+  };
+  auto startTag = [&](const Element& e) {
+    out += '<';
+    out += e.name;
+    for (const auto& [name, value] : e.attributes) {
+      out += ' ';
+      out += name;
+      out += "=\"";
+      AppendEscaped(out, value, true);
+      out += '"';
+    }
+    out += e.content.empty() ? "/>" : ">";
+  };
+  if (HasRoot()) {
+    // Depth first without recursion: (element, next content piece).
+    std::vector<std::pair<size_t, size_t>> stack;
+    startTag(elements_[0]);
+    if (!elements_[0].content.empty()) stack.emplace_back(0, 0);
+    while (!stack.empty()) {
+      auto [index, next] = stack.back();
+      const Element& e = elements_[index];
+      const bool lines = laidOut(e);
+      if (next == e.content.size()) {
+        stack.pop_back();
+        if (lines) newLine(stack.size());
+        out += "</" + e.name + ">";
+        continue;
+      }
+      stack.back().second = next + 1;
+      const Content& piece = e.content[next];
+      if (lines && piece.kind == Content::Kind::Text) continue;  // replaced by the layout
+      if (lines) newLine(stack.size());
+      if (piece.kind != Content::Kind::Element) {
+        AppendPiece(out, piece);
+        continue;
+      }
+      startTag(elements_[piece.element]);
+      if (!elements_[piece.element].content.empty()) stack.emplace_back(piece.element, 0);
+    }
+    out += "\r\n";
+  }
+  for (const Content& piece : epilog) {
+    AppendPiece(out, piece);
+    out += "\r\n";
+  }
+  return out;
 }
 
 }  // namespace qv::xml

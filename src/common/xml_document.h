@@ -22,11 +22,14 @@ namespace qv::xml {
 inline constexpr int kMaxEntityDepth = 16;
 inline constexpr size_t kMaxExpandedBytes = size_t(8) << 20;
 
-// One piece of an element's content, in document order.
+inline constexpr size_t kNoElement = size_t(-1);
+
+// One piece of an element's content, in document order. Comments and processing
+// instructions are kept so that a document written back loses nothing.
 struct Content {
-  enum class Kind { Text, CData, Element };
+  enum class Kind { Text, CData, Element, Comment, Instruction };
   Kind kind = Kind::Text;
-  std::string text;    // Text, CData (UTF-8)
+  std::string text;    // Text, CData, Comment; Instruction: target and data as written (UTF-8)
   size_t element = 0;  // Element: its index in the document
 };
 
@@ -35,6 +38,7 @@ struct Element {
   std::vector<std::pair<std::string, std::string>> attributes;
   std::vector<size_t> children;  // child elements in document order
   std::vector<Content> content;
+  size_t parent = kNoElement;
 };
 
 // Decodes a document whose declaration names an encoding the reader lacks (a legacy
@@ -47,8 +51,9 @@ class Document {
   // it is not well formed or its encoding is not known.
   bool Parse(std::string_view bytes, std::string* error = nullptr, const EncodingDecoder& decoder = {});
 
-  // The document element is element 0.
+  // The document element is element 0; a document without one has no elements.
   size_t Root() const { return 0; }
+  bool HasRoot() const { return !elements_.empty(); }
   const Element& At(size_t index) const { return elements_[index]; }
   size_t Size() const { return elements_.size(); }
 
@@ -58,6 +63,37 @@ class Document {
   // text and CDATA of the element and its descendants in document order, text pieces of
   // nothing but white space left out, white space at both ends of the whole removed.
   std::string Text(size_t element) const;
+
+  // What lies outside the document element, written back by Write: the XML
+  // declaration's data ("version=\"1.0\" encoding=...", empty when there is none), the
+  // document type declaration as written, and the comments and processing instructions
+  // before and after the document element.
+  std::string declaration;
+  std::string doctype;
+  std::vector<Content> prolog;
+  std::vector<Content> epilog;
+  // The encoding the declaration names, in lower case; empty when it names none.
+  std::string DeclaredEncoding() const;
+
+  // ---- editing. Element indexes stay valid: a removed element is only detached.
+  Element& Edit(size_t index) { return elements_[index]; }
+  // A new element of this name appended to the parent's content; its index.
+  size_t AppendElement(size_t parent, std::string name);
+  // A new document element in place of the old one and all it held.
+  void NewRoot(std::string name);
+  // Detaches the element from its parent; the document element leaves a document
+  // without one.
+  void RemoveElement(size_t element);
+  // The element's content becomes this one text, as a DOM's text property sets it.
+  void SetText(size_t element, std::string text);
+  // Leaves out the text pieces of nothing but white space, as a DOM that does not
+  // preserve white space reads the document.
+  void DropWhiteSpaceText();
+
+  // The document as UTF-8 text: `indent` 0 writes it as read (line breaks as CR LF);
+  // otherwise every element of element-only content starts a line, indented by
+  // `indent` blanks per level (an element with text keeps its content on its line).
+  std::string Write(int indent = 0) const;
 
  private:
   friend class Parser;

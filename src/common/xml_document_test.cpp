@@ -121,6 +121,39 @@ TEST(XmlDocumentTest, TextLeavesOutWhiteSpacePiecesAndTrimsTheWhole) {
   EXPECT_EQ(d.Text(d.Root()), "one\n two   <three> four\r\nx\ry");
 }
 
+TEST(XmlDocumentTest, WrittenBackAsReadWithCommentsInstructionsAndDocumentType) {
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- head -->\r\n<!DOCTYPE r [<!ENTITY e \"v\">]>\r\n"
+      "<r a=\"1 &amp; &quot;2&quot;\">\r\n  <x>t &lt; u<!-- in --><?pi data?></x>\r\n  <y/><z><![CDATA[<c>]]></z>"
+      "&#13;</r>\r\n<!-- tail -->\r\n";
+  Document d;
+  ASSERT_TRUE(d.Parse(document));
+  EXPECT_EQ(d.DeclaredEncoding(), "utf-8");
+  EXPECT_EQ(d.Write(), document);
+  // Comments and instructions neither add to nor split an element's text.
+  Document t;
+  ASSERT_TRUE(t.Parse("<r>x<!--c-->  <?p?><b/>y</r>"));
+  EXPECT_EQ(t.Text(0), "x  y");
+}
+
+TEST(XmlDocumentTest, EditedAndLaidOutByLines) {
+  Document d;
+  ASSERT_TRUE(d.Parse("<r>\n<a k=\"v\">text</a>\n<b><c/></b></r>"));
+  const size_t added = d.AppendElement(d.Root(), "n");
+  d.Edit(added).attributes.emplace_back("x", "<1>");
+  d.SetText(added, "line\none");
+  d.RemoveElement(d.At(d.Root()).children[1]);
+  d.DropWhiteSpaceText();
+  EXPECT_EQ(d.Write(), "<r><a k=\"v\">text</a><n x=\"&lt;1&gt;\">line\r\none</n></r>\r\n");
+  EXPECT_EQ(d.Write(2), "<r>\r\n  <a k=\"v\">text</a>\r\n  <n x=\"&lt;1&gt;\">line\r\none</n>\r\n</r>\r\n");
+  d.RemoveElement(d.Root());
+  EXPECT_FALSE(d.HasRoot());
+  d.NewRoot("s");
+  d.declaration = "version=\"1.0\" encoding=\"UTF-16\"";
+  EXPECT_EQ(d.DeclaredEncoding(), "utf-16");
+  EXPECT_EQ(d.Write(), "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<s/>\r\n");
+}
+
 TEST(XmlDocumentTest, AttributesAndEntitiesOfTheDocumentType) {
   const std::string document =
       "<!DOCTYPE r [\n"

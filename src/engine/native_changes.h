@@ -1,15 +1,15 @@
 #pragma once
-// The install engine as the variable commands see it today: the uninstall log follows
-// NATIVE_LOGGING.
+// The uninstall log follows NATIVE_LOGGING.
+#include <string>
+
 #include "platform/file_system.h"
-#include "script/slots/change_engine.h"
 
 namespace qv::engine {
 
-class NativeChanges final : public script::ChangeEngine {
+class NativeChanges final {
  public:
   explicit NativeChanges(platform::FileSystem& files) : files_(files) {}
-  std::string SwitchNativeLog(const std::string& value) override;
+  std::string SwitchNativeLog(const std::string& value);
 
  private:
   platform::FileSystem& files_;

@@ -95,6 +95,7 @@ bool Interpreter::Prepare() {
   trace.TraceLine("    <BootStrap>");
   product.Bootstrap(run_);
   trace.TraceLine("    </BootStrap>");
+  if (engine_.slots.changes) engine_.slots.changes->PrepareRun(run_);
 
   BuildLabelTable();
   if (product.AnotherInstanceRuns(run_)) return false;

@@ -8,7 +8,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
       languages(engine.platform.Files(), engine.script, engine.messages, engine.startup,
                 services::LanguageName(engine.platform.Loc().UserDefaultLanguage(), engine.platform.Loc())),
       facts(engine.platform),
-      changes(engine.platform.Files()),
+      changes(engine, nativeRunner),
       dialogs(engine),
       engine_(engine) {
   script::RunSlots& slots = engine.slots;

@@ -1,7 +1,7 @@
 #pragma once
 // The subsystems of a run, made together and plugged into the engine context's slots:
 // the one place that decides which implementation serves each slot.
-#include "engine/native_changes.h"
+#include "engine/install_engine.h"
 #include "engine/product_bootstrap.h"
 #include "script/engine_context.h"
 #include "startup/script_languages.h"
@@ -24,7 +24,9 @@ class RunSubsystems {
   ui::WorkerSupervisor workers;
   ScriptLanguages languages;
   system::MachineFacts facts;
-  engine::NativeChanges changes;
+  // Until the native engine is in the build, its requests are runtime errors.
+  engine::MissingNativeRunner nativeRunner;
+  engine::InstallEngine changes;
   ui::DialogPool dialogs;
 
  private:

@@ -1,8 +1,11 @@
 #pragma once
-// The change handlers and the native engine, as the variable commands see them.
+// The change handlers and the native engine, as the interpreter and the variable
+// commands see them.
 #include <string>
 
 namespace qv::script {
+
+struct RunState;
 
 class ChangeEngine {
  public:
@@ -11,6 +14,9 @@ class ChangeEngine {
   // store: "FALSE" (logging off) and empty (the cache folder's log) as given, a usable
   // log base path as given, anything else empty.
   virtual std::string SwitchNativeLog(const std::string& value) = 0;
+  // Before the first line, after the bootstrap: the run's change state starts (every
+  // Installer component off).
+  virtual void PrepareRun(RunState& run) = 0;
 };
 
 }  // namespace qv::script

@@ -1,0 +1,34 @@
+#pragma once
+// The handlers of the system-changing commands and of the commands of their group that
+// act at once.
+#include "script/command_context.h"
+
+namespace qv::engine::handlers {
+
+using script::CommandContext;
+
+void WriteRegistry(CommandContext& c);
+void CreateFileType(CommandContext& c);
+void AdvertisedFileType(CommandContext& c);
+void CreateFolder(CommandContext& c);
+void CreateShortcut(CommandContext& c);
+void AdvertisedShortcut(CommandContext& c);
+void CopyMoveLocalFiles(CommandContext& c);
+void DeleteFiles(CommandContext& c);
+void EditIniFile(CommandContext& c);
+void SetEnvironment(CommandContext& c);
+void InstallFiles(CommandContext& c);
+void InstallAssembly(CommandContext& c);
+void InstallService(CommandContext& c);
+void ControlService(CommandContext& c);
+void CreateOdbcDsn(CommandContext& c);
+void InstallOdbcDriver(CommandContext& c);
+
+void IsMsiSetupInstalled(CommandContext& c);
+void TransformInstance(CommandContext& c);
+void GenerateNativeImages(CommandContext& c);
+void RunDotNetInstallerClass(CommandContext& c);
+void RegisterAssembly(CommandContext& c);
+void EditXmlFile(CommandContext& c);
+
+}  // namespace qv::engine::handlers
