@@ -28,7 +28,8 @@ class FakeRunner final : public NativeRunner {
     std::string cancelledWhileRunning;  // KORV_IsCancelled during the request
   };
   explicit FakeRunner(script::VariableStore& store) : store_(store) {}
-  NativeRunResult RunOnWorker(const std::string& kind, size_t line, const std::string& record) override {
+  NativeRunResult RunOnWorker(const script::RunState&, const std::string& kind, size_t line,
+                              const std::string& record) override {
     calls.push_back({kind, line, record, store_.Get("KORV_IsCancelled")});
     return answer ? answer(kind) : NativeRunResult{};
   }

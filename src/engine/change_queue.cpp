@@ -37,7 +37,7 @@ NativeRunResult RunOnWorker(CommandContext& c, InstallEngine& engine, const Nati
       if (on) store.SetVariable("KORV_IsCancelled", "TRUE", kSpoolerOrigin);
     }
   } recancel{store, uncancel};
-  return engine.Runner().RunOnWorker(request.kind, c.Line(), request.record);
+  return engine.Runner().RunOnWorker(c.Run(), request.kind, c.Line(), request.record);
 }
 
 }  // namespace

@@ -44,8 +44,4 @@ bool InstallEngine::LoadSavedProperties(const std::string& path) {
   return true;
 }
 
-NativeRunResult MissingNativeRunner::RunOnWorker(const std::string& kind, size_t, const std::string&) {
-  throw EngineError("This setup engine cannot carry out \"" + kind + "\" with its native engine yet");
-}
-
 }  // namespace qv::engine

@@ -79,11 +79,4 @@ class InstallEngine final : public script::ChangeEngine {
   std::vector<std::string> pinRecords_;
 };
 
-// Stands in for the native engine while none is in the build: every request is a
-// runtime error, so nothing passes for done.
-class MissingNativeRunner final : public NativeRunner {
- public:
-  NativeRunResult RunOnWorker(const std::string& kind, size_t line, const std::string& record) override;
-};
-
 }  // namespace qv::engine

@@ -6,20 +6,29 @@
 
 namespace qv::engine {
 
-NativeEngine::NativeEngine(script::EngineContext& engine, script::RunState& run)
-    : engine_(engine), run_(run), log_(engine.platform, engine.store) {}
+NativeEngine::NativeEngine(script::EngineContext& engine, UninstallLog::CacheBase cacheBase)
+    : engine_(engine), log_(engine.platform, engine.store, std::move(cacheBase)) {}
 
-NativeRunResult NativeEngine::RunOnWorker(const std::string& kind, size_t line, const std::string& record) {
-  NativeRequest request;
+NativeRunResult NativeEngine::RunOnWorker(const script::RunState& run, const std::string& kind, size_t line,
+                                          const std::string& record) {
+  WorkerRequest request;
   request.kind = kind;
   request.record = record;
   request.line = line;
-  request.platform = run_.targetPlatform;
-  request.silent = run_.silent;
-  if (kind == request::kDelayedInstall && spool_) spool_(request.spool, request.spoolWeight);
+  request.platform = run.targetPlatform;
+  request.silent = run.silent;
+  if (kind == request::kDelayedInstall && spool_) {
+    request.spool.assign(spool_->entries.begin() + std::ptrdiff_t(spoolDone_), spool_->entries.end());
+    request.spoolWeight = spool_->weight - spoolWeightDone_;
+    spoolDone_ = spool_->entries.size();
+    spoolWeightDone_ = spool_->weight;
+  }
+  shared_.engineCacheFolder = engine_.store.Get("ENGINECACHE");
+  // Single changes run against the payload size of the script.
+  shared_.progressMaximum = uint64_t(engine_.script.Sections().totalPayloadSize);
   auto worker = std::make_shared<NativeThread>(engine_, shared_, log_, std::move(request));
   script::WaitOptions options;
-  options.silent = run_.silent;
+  options.silent = run.silent;
   const script::WorkerOutcome outcome = engine_.slots.Workers().Run(worker, script::worker_kind::kNativeEngine, options);
   NativeRunResult result;
   result.cancelled = outcome.cancelled;

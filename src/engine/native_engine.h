@@ -2,39 +2,38 @@
 // The native engine of a run: starts each request on a TNativeThread worker through the
 // worker supervisor and waits for it, and keeps what outlives one request (the uninstall
 // log's pending entries, the progress maximum, the reboot-needed flag).
-#include <functional>
-#include <vector>
+#include <cstddef>
+#include <cstdint>
 
+#include "engine/change_spool.h"
 #include "engine/native_runner.h"
 #include "engine/native_thread.h"
 #include "engine/uninstall_log.h"
 #include "script/engine_context.h"
-#include "script/run_state.h"
 
 namespace qv::engine {
 
 class NativeEngine final : public NativeRunner {
  public:
-  NativeEngine(script::EngineContext& engine, script::RunState& run);
+  NativeEngine(script::EngineContext& engine, UninstallLog::CacheBase cacheBase);
 
-  NativeRunResult RunOnWorker(const std::string& kind, size_t line, const std::string& record) override;
+  NativeRunResult RunOnWorker(const script::RunState& run, const std::string& kind, size_t line,
+                              const std::string& record) override;
 
-  // What DELAYEDINSTALL carries out: the change spool in queue order and its weight.
-  using SpoolReader = std::function<void(std::vector<QueuedChange>& changes, uint64_t& weight)>;
-  void SetSpoolReader(SpoolReader reader) { spool_ = std::move(reader); }
+  // The change spool that DELAYEDINSTALL carries out; each delayed run takes the changes
+  // queued since the one before.
+  void SetSpool(const ChangeSpool& spool) { spool_ = &spool; }
 
   UninstallLog& Log() { return log_; }
   bool RebootNeeded() const { return shared_.rebootNeeded; }
-  // The payload size of the script, the progress maximum of single changes.
-  void SetPayloadSize(uint64_t size) { shared_.progressMaximum = size; }
-  void SetEngineCacheFolder(const std::string& folder) { shared_.engineCacheFolder = folder; }
 
  private:
   script::EngineContext& engine_;
-  script::RunState& run_;
   UninstallLog log_;
   NativeRunShared shared_;
-  SpoolReader spool_;
+  const ChangeSpool* spool_ = nullptr;
+  size_t spoolDone_ = 0;
+  uint64_t spoolWeightDone_ = 0;
 };
 
 }  // namespace qv::engine

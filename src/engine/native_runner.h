@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "script/run_state.h"
+
 namespace qv::engine {
 
 // The request kinds besides the commands' own names.
@@ -25,7 +27,8 @@ class NativeRunner {
   // Carries out one request: the change `record` (a comma text) of the command `kind`
   // met on `line`, or one of the request kinds above with an empty record. The target
   // platform of a single change is the run's current one.
-  virtual NativeRunResult RunOnWorker(const std::string& kind, size_t line, const std::string& record) = 0;
+  virtual NativeRunResult RunOnWorker(const script::RunState& run, const std::string& kind, size_t line,
+                                      const std::string& record) = 0;
 };
 
 }  // namespace qv::engine

@@ -104,7 +104,7 @@ void NotifyEnvironmentChanged(platform::Platform&) {}
 }  // namespace
 
 NativeThread::NativeThread(script::EngineContext& engine, NativeRunShared& shared, UninstallLog& log,
-                           NativeRequest request)
+                           WorkerRequest request)
     : engine_(engine), shared_(shared), log_(log), request_(std::move(request)), platform_(request_.platform) {}
 
 void NativeThread::Execute(script::WorkerContext& context) {
@@ -140,7 +140,7 @@ void NativeThread::RunSpool() {
   Restore<std::string> platform(platform_, platform_);
   Restore<uint64_t> maximum(shared_.progressMaximum, shared_.progressMaximum);
   shared_.progressMaximum = request_.spoolWeight;
-  for (const QueuedChange& change : request_.spool) {
+  for (const SpoolEntry& change : request_.spool) {
     platform_ = change.platform;
     if (!CarryOut(change.kind, text::FromCommaText(change.record), false)) {
       result_ = 0;

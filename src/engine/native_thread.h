@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/change_spool.h"
 #include "engine/native_steps.h"
 #include "engine/uninstall_log.h"
 #include "script/engine_context.h"
@@ -29,23 +30,15 @@ struct NativeRunShared {
   std::string engineCacheFolder;
 };
 
-// One change of the spool as DELAYEDINSTALL carries it out.
-struct QueuedChange {
-  std::string kind;
-  size_t line = 0;
-  std::string record;
-  std::string platform;
-};
-
-// What the request is.
-struct NativeRequest {
+// What the worker is to do.
+struct WorkerRequest {
   std::string kind;          // a command name, or UNINSTALL, DELAYEDINSTALL, ROLLBACK
   std::string record;        // the change record of a single change
   size_t line = 0;
   std::string platform;      // the run's target platform when the request started
   bool silent = false;
   // DELAYEDINSTALL: the spool in queue order and its weight.
-  std::vector<QueuedChange> spool;
+  std::vector<SpoolEntry> spool;
   uint64_t spoolWeight = 0;
 };
 
@@ -54,7 +47,7 @@ enum class ToAllAnswer { Yes, No, Cancel, YesToAll, NoToAll };
 
 class NativeThread final : public script::Worker, public NativeSteps {
  public:
-  NativeThread(script::EngineContext& engine, NativeRunShared& shared, UninstallLog& log, NativeRequest request);
+  NativeThread(script::EngineContext& engine, NativeRunShared& shared, UninstallLog& log, WorkerRequest request);
 
   void Execute(script::WorkerContext& context) override;
   // Read by the waiting command once the worker has ended.
@@ -114,7 +107,7 @@ class NativeThread final : public script::Worker, public NativeSteps {
   script::EngineContext& engine_;
   NativeRunShared& shared_;
   UninstallLog& log_;
-  const NativeRequest request_;
+  const WorkerRequest request_;
   script::WorkerContext* context_ = nullptr;
 
   std::string platform_;

@@ -49,8 +49,8 @@ class NativeThreadTest : public ::testing::Test {
 
   // Carries out one request as the worker would, on this thread.
   NativeThread& Run(const std::string& kind, const std::vector<std::string>& record,
-                    std::vector<QueuedChange> spool = {}, uint64_t weight = 0) {
-    NativeRequest request;
+                    std::vector<SpoolEntry> spool = {}, uint64_t weight = 0) {
+    WorkerRequest request;
     request.kind = kind;
     request.record = text::ToCommaText(record);
     request.platform = "Win32";
@@ -318,7 +318,7 @@ TEST_F(NativeThreadTest, EditIniFileOperations) {
 }
 
 TEST_F(NativeThreadTest, TheSpoolRunsInOrderAgainstItsWeight) {
-  std::vector<QueuedChange> spool = {
+  std::vector<SpoolEntry> spool = {
       {"Create Folder", 3, text::ToCommaText({"C:\\App"}), "Win32"},
       {"Write Registry", 4, text::ToCommaText({"FALSE", "1", "App", "Folder", "C:\\App", "STRING"}), "Win32"},
   };
@@ -332,7 +332,7 @@ TEST_F(NativeThreadTest, TheSpoolRunsInOrderAgainstItsWeight) {
 
 TEST_F(NativeThreadTest, AStopEndsTheSpoolWithoutItsClosingLine) {
   worker.stop = true;
-  std::vector<QueuedChange> spool = {{"Create Folder", 3, text::ToCommaText({"C:\\App"}), "Win32"}};
+  std::vector<SpoolEntry> spool = {{"Create Folder", 3, text::ToCommaText({"C:\\App"}), "Win32"}};
   EXPECT_EQ(Run("DELAYEDINSTALL", {}, spool, 1024).Result(), 0);
   EXPECT_EQ(Trace().find("</NATIVE DELAYEDINSTALL>"), std::string::npos);
   EXPECT_EQ(shared.progressMaximum, 1000000u);

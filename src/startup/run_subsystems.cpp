@@ -8,7 +8,8 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
       languages(engine.platform.Files(), engine.script, engine.messages, engine.startup,
                 services::LanguageName(engine.platform.Loc().UserDefaultLanguage(), engine.platform.Loc())),
       facts(engine.platform),
-      changes(engine, nativeRunner),
+      nativeEngine(engine, [this](bool allUsers) { return product.EngineCacheBase(allUsers); }),
+      changes(engine, nativeEngine),
       dialogs(engine),
       engine_(engine) {
   script::RunSlots& slots = engine.slots;
@@ -19,6 +20,8 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   slots.changes = &changes;
   slots.dialogs = &dialogs;
   workers.SetDialogs(&dialogs);
+  nativeEngine.SetSpool(changes.Spool());
+  changes.installedNatively = [this] { return nativeEngine.Log().InstalledNatively(); };
 }
 
 RunSubsystems::~RunSubsystems() { engine_.slots = {}; }

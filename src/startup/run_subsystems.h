@@ -2,6 +2,7 @@
 // The subsystems of a run, made together and plugged into the engine context's slots:
 // the one place that decides which implementation serves each slot.
 #include "engine/install_engine.h"
+#include "engine/native_engine.h"
 #include "engine/product_bootstrap.h"
 #include "script/engine_context.h"
 #include "startup/script_languages.h"
@@ -24,8 +25,7 @@ class RunSubsystems {
   ui::WorkerSupervisor workers;
   ScriptLanguages languages;
   system::MachineFacts facts;
-  // Until the native engine is in the build, its requests are runtime errors.
-  engine::MissingNativeRunner nativeRunner;
+  engine::NativeEngine nativeEngine;
   engine::InstallEngine changes;
   ui::DialogPool dialogs;
 
