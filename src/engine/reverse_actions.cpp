@@ -255,7 +255,7 @@ ReverseOutcome RemoveIniEntry(ReverseStep& s) {
   if (!change) return ReverseOutcome::Done;
   Tried t = TryCall(
       s.steps, object,
-      [&] { return remove ? files.DeleteProfileKey(file, section, key) : files.WriteProfileString(file, section, key, now); },
+      [&] { return remove ? files.DeleteProfileKey(file, section, key) : files.SetProfileString(file, section, key, now); },
       [] { return false; });
   if (t == Tried::Aborted) return ReverseOutcome::Aborted;
   if (t == Tried::Succeeded) TraceDone(s, object);
