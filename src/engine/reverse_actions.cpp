@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "common/comma_text.h"
 #include "common/pe_image.h"
 #include "common/text.h"
 #include "common/win_path.h"
@@ -12,8 +11,8 @@ namespace qv::engine {
 namespace {
 
 using platform::ErrorCode;
-using platform::RegRoot;
 using platform::kSuccess;
+using platform::RegRoot;
 
 constexpr const char* kSharedDllsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls";
 constexpr const char* kOdbcInstKey = "SOFTWARE\\ODBC\\ODBCINST.INI\\";
@@ -255,7 +254,9 @@ ReverseOutcome RemoveIniEntry(ReverseStep& s) {
   if (!change) return ReverseOutcome::Done;
   Tried t = TryCall(
       s.steps, object,
-      [&] { return remove ? files.DeleteProfileKey(file, section, key) : files.WriteProfileString(file, section, key, now); },
+      [&] {
+        return remove ? files.DeleteProfileKey(file, section, key) : files.SetProfileString(file, section, key, now);
+      },
       [] { return false; });
   if (t == Tried::Aborted) return ReverseOutcome::Aborted;
   if (t == Tried::Succeeded) TraceDone(s, object);
@@ -303,8 +304,8 @@ constexpr ActionRow kActions[] = {
 const std::string& ReverseStep::Field(size_t n) const { return n < entry.data.size() ? entry.data[n] : kNoField; }
 
 bool HasNestedData(std::string_view kind) {
-  for (const char* nested : {reverse::kDeleteEnvironment, reverse::kRemoveIniEntry, reverse::kRemoveOdbcDsn,
-                             reverse::kDeleteOdbcDriver})
+  for (const char* nested :
+       {reverse::kDeleteEnvironment, reverse::kRemoveIniEntry, reverse::kRemoveOdbcDsn, reverse::kDeleteOdbcDriver})
     if (text::EqualsNoCase(kind, nested)) return true;
   return false;
 }
@@ -391,7 +392,8 @@ Tried UnregisterFile(NativeSteps& steps, const std::string& path) {
                        image.machine != pe::kMachineI386;
   const std::string entryPlatform = steps.TargetPlatform();
   steps.SetTargetPlatform(image64 ? "x64" : "Win32");
-  start.commandLine = "\"" + winpath::Combine(machine.Os().SystemFolder(), "regsvr32.exe") + "\" \"" + path + "\" /u /s";
+  start.commandLine =
+      "\"" + winpath::Combine(machine.Os().SystemFolder(), "regsvr32.exe") + "\" \"" + path + "\" /u /s";
   Tried t = TryCall(
       steps, path,
       [&] {

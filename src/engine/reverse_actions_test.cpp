@@ -74,14 +74,15 @@ TEST_F(ReverseActionsTest, RegistryEntryRemovesTheValueAndTheKeysTheWriteMade) {
 
   EXPECT_FALSE(KeyExists(RegRoot::LocalMachine, "SOFTWARE\\A\\B"));
   EXPECT_TRUE(ValueExists(RegRoot::LocalMachine, "SOFTWARE\\A", "Other"));
-  EXPECT_EQ(steps_.trace, (std::vector<std::string>{
-                              "        <Delete Registry>",
-                              "        < -2147483646,SOFTWARE\\A\\B\\C,Name,SOFTWARE\\A\\B\\C,SOFTWARE\\A\\B,SOFTWARE\\A >",
-                              "          < HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\Name >",
-                              "          < HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C >",
-                              "          < HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B >",
-                              "        </Delete Registry>",
-                          }));
+  EXPECT_EQ(steps_.trace,
+            (std::vector<std::string>{
+                "        <Delete Registry>",
+                "        < -2147483646,SOFTWARE\\A\\B\\C,Name,SOFTWARE\\A\\B\\C,SOFTWARE\\A\\B,SOFTWARE\\A >",
+                "          < HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\Name >",
+                "          < HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C >",
+                "          < HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B >",
+                "        </Delete Registry>",
+            }));
   ASSERT_EQ(steps_.progress.size(), 1u);
   EXPECT_EQ(steps_.progress[0].text, "HKEY_LOCAL_MACHINE\\SOFTWARE\\A\\B\\C\\Name");
   EXPECT_EQ(steps_.progress[0].weight, 2048u);
@@ -200,7 +201,8 @@ TEST_F(ReverseActionsTest, IniEntryTakesItsValueOutOfTheList) {
 
 TEST_F(ReverseActionsTest, EnvironmentEntryCutsTheAddedTextOrDeletesAReplacedValue) {
   const char* key = "System\\CurrentControlSet\\Control\\Session Manager\\Environment";
-  WriteValue(RegRoot::LocalMachine, key, "PATH", RegValue::String("%SystemRoot%;C:\\App\\bin", platform::regtype::kExpandSz));
+  WriteValue(RegRoot::LocalMachine, key, "PATH",
+             RegValue::String("%SystemRoot%;C:\\App\\bin", platform::regtype::kExpandSz));
   Run(reverse::kDeleteEnvironment, {"-2147483646", key, "PATH", ";C:\\App\\bin", "2", "FALSE"});
   RegValue now;
   ASSERT_EQ(Reg().ReadValue(RegRoot::LocalMachine, key, "PATH", now, steps_.RegistryView()), platform::kSuccess);
@@ -230,7 +232,8 @@ TEST_F(ReverseActionsTest, OdbcDriverCountsDownThenGoesWithItsFiles) {
 
   Run(reverse::kDeleteOdbcDriver, data);
   RegValue count;
-  ASSERT_EQ(Reg().ReadValue(RegRoot::LocalMachine, key, "UsageCount", count, steps_.RegistryView()), platform::kSuccess);
+  ASSERT_EQ(Reg().ReadValue(RegRoot::LocalMachine, key, "UsageCount", count, steps_.RegistryView()),
+            platform::kSuccess);
   EXPECT_EQ(count.AsDword(), 1u);
   EXPECT_TRUE(Exists("C:\\App\\odbc.dll"));
 
@@ -248,7 +251,8 @@ TEST_F(ReverseActionsTest, AFileInUseIsRenamedAsideAndDeletedAtRestart) {
   Put("C:\\App\\running.dll");
   Put("C:\\App\\running.dll.0");  // taken: the next free number is used
   // Loaded: it cannot be deleted, but it can be renamed.
-  machine_.Faults().Add(sim::FaultRule::On(sim::FaultOp::RemoveFile, "C:\\App\\running.dll", platform::kErrorAccessDenied));
+  machine_.Faults().Add(
+      sim::FaultRule::On(sim::FaultOp::RemoveFile, "C:\\App\\running.dll", platform::kErrorAccessDenied));
   EXPECT_EQ(ReleaseFile(machine_, "C:\\App\\running.dll"), FileRelease::RenamedAside);
   EXPECT_FALSE(Exists("C:\\App\\running.dll"));
   EXPECT_TRUE(Exists("C:\\App\\running.dll.1"));
@@ -297,8 +301,8 @@ TEST(RemoveListItemTest, CutsOnlyAWholeItemWithOneSeparator) {
     const char* item;
     const char* after;
   } cases[] = {
-      {"a, b, c", "b", "a, c"}, {"a,b,c", "b", "a,c"},   {"a, b", "b", "a"},       {"a,b", "b", "a"},
-      {"b, c", "b", "c"},       {"b", "b", "b"},         {"ab, b", "b", "ab"},     {"ab, c", "b", "ab, c"},
+      {"a, b, c", "b", "a, c"}, {"a,b,c", "b", "a,c"},    {"a, b", "b", "a"},     {"a,b", "b", "a"},
+      {"b, c", "b", "c"},       {"b", "b", "b"},          {"ab, b", "b", "ab"},   {"ab, c", "b", "ab, c"},
       {"a, bc", "b", "a, bc"},  {"a, b, b", "b", "a, b"}, {"x y, z", "x y", "z"},
   };
   for (const auto& c : cases) EXPECT_EQ(RemoveListItem(c.list, c.item), c.after) << c.list << " - " << c.item;

@@ -70,8 +70,8 @@ bool LoggingOff(script::VariableStore& store) { return text::EqualsNoCase(store.
 void UninstallLog::LogRegistry(NativeSteps& steps, platform::RegRoot root, const std::string& key,
                                const std::string& valueName) {
   if (LoggingOff(store_)) return;
-  LogEntry entry{reverse::kDeleteRegistry, {RootHandleValue(root), key, valueName}, kRegistryWeight,
-                 steps.TargetPlatform()};
+  LogEntry entry{
+      reverse::kDeleteRegistry, {RootHandleValue(root), key, valueName}, kRegistryWeight, steps.TargetPlatform()};
   // The keys the write will create, deepest first, so that the replay removes them again.
   const platform::RegView view = steps.RegistryView();
   services::RegistryAccess reg(machine_.Reg(), view);
@@ -118,8 +118,8 @@ void UninstallLog::TakeBack() {
 
 std::string UninstallLog::BasePath() {
   const std::string configured = store_.Get("NATIVE_LOGGING");
-  if (!configured.empty() && !text::EqualsNoCase(configured, "FALSE") &&
-      UsableLogBase(machine_.Files(), configured) && LogsExist(configured))
+  if (!configured.empty() && !text::EqualsNoCase(configured, "FALSE") && UsableLogBase(machine_.Files(), configured) &&
+      LogsExist(configured))
     return configured;
   const std::string productCode = store_.Get("PRODUCTCODE");
   if (!cacheBase_) return winpath::IncludeTrailingBackslash(store_.Get("ENGINECACHE")) + productCode;
@@ -159,7 +159,8 @@ std::string UninstallLog::Flush(const std::string& base) {
   }
   for (size_t n = 0; n < kLogFileExtensions.size(); ++n)
     if (platform::ErrorCode e = files.AppendToFile(base + kLogFileExtensions[n], lines[n]))
-      throw EngineError("The uninstall log " + base + kLogFileExtensions[n] + " cannot be written: " + machine_.ErrorText(e));
+      throw EngineError("The uninstall log " + base + kLogFileExtensions[n] +
+                        " cannot be written: " + machine_.ErrorText(e));
   pending_.clear();
   return created;
 }

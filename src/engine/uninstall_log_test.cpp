@@ -23,9 +23,7 @@ constexpr const char* kBase = "C:\\Cache\\{REV-1}\\{PROD-1}";
 class UninstallLogTest : public ::testing::Test {
  protected:
   UninstallLogTest()
-      : machine_(root_.Path()),
-        steps_(machine_, store_),
-        log_(machine_, store_, [this](bool allUsers) {
+      : machine_(root_.Path()), steps_(machine_, store_), log_(machine_, store_, [this](bool allUsers) {
           askedAllUsers_ = allUsers;
           return std::string("C:\\Cache\\");
         }) {
@@ -64,7 +62,7 @@ TEST_F(UninstallLogTest, RegistryEntryListsTheKeysTheWriteCreatesDeepestFirst) {
   const LogEntry& e = log_.Pending()[0];
   EXPECT_EQ(e.kind, "Delete Registry");
   EXPECT_EQ(e.data, (std::vector<std::string>{"-2147483646", "SOFTWARE\\A\\B\\C\\", "Name", "SOFTWARE\\A\\B\\C",
-                                               "SOFTWARE\\A\\B", "SOFTWARE\\A"}));
+                                              "SOFTWARE\\A\\B", "SOFTWARE\\A"}));
   EXPECT_EQ(e.weight, 2048u);
   EXPECT_EQ(e.platform, "Win32");
 }
@@ -184,7 +182,8 @@ TEST_F(UninstallLogTest, FlushWithNothingPendingMakesNoFolderAndNoFiles) {
 
 TEST_F(UninstallLogTest, ReadUnwrapsOnlyTheKindsThatKeepAList) {
   log_.Log(steps_, logged::kCreateFile, "C:\\Program Files\\App\\a.txt");
-  log_.Log(steps_, logged::kEditIniFile, text::ToCommaText({"C:\\Program Files\\App\\app.ini", "Main", "List", "a, b"}));
+  log_.Log(steps_, logged::kEditIniFile,
+           text::ToCommaText({"C:\\Program Files\\App\\app.ini", "Main", "List", "a, b"}));
   log_.Log(steps_, logged::kSetEnvironment, "-2147483647,Environment,PATH,;C:\\App,1,FALSE");
   machine_.Files().CreateFolderTree("C:\\Program Files\\App");
   log_.LogFolder(steps_, "C:\\Program Files\\App\\Sub");

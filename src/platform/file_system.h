@@ -124,8 +124,9 @@ class FileSystem {
     return {};
   }
   // WritePrivateProfileStringA: sets `key` in `section` of an INI file, adding the file,
-  // the section and the key as needed. Same file names as ProfileString.
-  virtual ErrorCode WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+  // the section and the key as needed. Same file names as ProfileString. (Not named
+  // after the system call, which windows.h turns into a macro.)
+  virtual ErrorCode SetProfileString(const std::string& file, const std::string& section, const std::string& key,
                                        const std::string& value) {
     return kErrorNotSupported;
   }

@@ -983,7 +983,7 @@ ErrorCode EditProfile(SimFileSystem& files, const std::string& windowsFolder, co
 
 }  // namespace
 
-ErrorCode SimFileSystem::WriteProfileString(const std::string& file, const std::string& section,
+ErrorCode SimFileSystem::SetProfileString(const std::string& file, const std::string& section,
                                             const std::string& key, const std::string& value) {
   return EditProfile(*this, Rules().windowsFolder, file, section, key, value);
 }

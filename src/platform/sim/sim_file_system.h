@@ -82,7 +82,7 @@ class SimFileSystem : public FileSystem {
   std::string ProfileString(const std::string& file, const std::string& section, const std::string& key,
                             size_t capacity) override;
   // The rules of EditProfileText; a UTF-16 file is refused (kErrorNotSupported).
-  ErrorCode WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+  ErrorCode SetProfileString(const std::string& file, const std::string& section, const std::string& key,
                                const std::string& value) override;
   ErrorCode DeleteProfileKey(const std::string& file, const std::string& section, const std::string& key) override;
 

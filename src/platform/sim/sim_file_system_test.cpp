@@ -818,7 +818,7 @@ TEST_F(SimFileSystemTest, WritesAndDeletesProfileKeysAsWritePrivateProfileString
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(std::string(s.section) + "/" + s.key);
-    EXPECT_EQ(s.value ? files_.WriteProfileString(ini, s.section, s.key, s.value)
+    EXPECT_EQ(s.value ? files_.SetProfileString(ini, s.section, s.key, s.value)
                       : files_.DeleteProfileKey(ini, s.section, s.key),
               kSuccess);
     EXPECT_EQ(Read(ini), s.after);
@@ -827,10 +827,10 @@ TEST_F(SimFileSystemTest, WritesAndDeletesProfileKeysAsWritePrivateProfileString
   // Nothing to delete from a file that is not there; a write makes it.
   EXPECT_EQ(files_.DeleteProfileKey("C:\\App\\none.ini", "Main", "k"), kSuccess);
   EXPECT_FALSE(files_.FileExists("C:\\App\\none.ini"));
-  EXPECT_EQ(files_.WriteProfileString("C:\\App\\none.ini", "Main", "k", "v"), kSuccess);
+  EXPECT_EQ(files_.SetProfileString("C:\\App\\none.ini", "Main", "k", "v"), kSuccess);
   EXPECT_EQ(Read("C:\\App\\none.ini"), "[Main]\r\nk=v\r\n");
   faults_.Add(FaultRule::AccessDenied(ini));
-  EXPECT_EQ(files_.WriteProfileString(ini, "Main", "k", "v"), kErrorAccessDenied);
+  EXPECT_EQ(files_.SetProfileString(ini, "Main", "k", "v"), kErrorAccessDenied);
 }
 
 }  // namespace

@@ -345,7 +345,7 @@ std::string Win32FileSystem::ProfileString(const std::string& file, const std::s
   return buffer;
 }
 
-ErrorCode Win32FileSystem::WriteProfileString(const std::string& file, const std::string& section,
+ErrorCode Win32FileSystem::SetProfileString(const std::string& file, const std::string& section,
                                               const std::string& key, const std::string& value) {
   if (HasEmbeddedZero(file) || HasEmbeddedZero(section) || HasEmbeddedZero(key) || HasEmbeddedZero(value))
     return kErrorInvalidParameter;

@@ -44,7 +44,7 @@ class Win32FileSystem final : public FileSystem {
   ErrorCode DiskSpace(const std::string& path, uint64_t& freeToCaller, uint64_t& total) override;
   std::string ProfileString(const std::string& file, const std::string& section, const std::string& key,
                             size_t capacity) override;
-  ErrorCode WriteProfileString(const std::string& file, const std::string& section, const std::string& key,
+  ErrorCode SetProfileString(const std::string& file, const std::string& section, const std::string& key,
                                const std::string& value) override;
   ErrorCode DeleteProfileKey(const std::string& file, const std::string& section, const std::string& key) override;
 };

@@ -387,8 +387,8 @@ TEST_F(Win32FileSystemTest, ReadsProfileStrings) {
 TEST_F(Win32FileSystemTest, WritesAndDeletesProfileKeys) {
   Write("edit.ini", "[General]\r\nName=old\r\nList=a, b\r\n");
   const std::string ini = Path("edit.ini");
-  EXPECT_EQ(files_.WriteProfileString(ini, "General", "Name", "new"), kSuccess);
-  EXPECT_EQ(files_.WriteProfileString(ini, "Added", "Key", "v"), kSuccess);
+  EXPECT_EQ(files_.SetProfileString(ini, "General", "Name", "new"), kSuccess);
+  EXPECT_EQ(files_.SetProfileString(ini, "Added", "Key", "v"), kSuccess);
   EXPECT_EQ(files_.DeleteProfileKey(ini, "General", "List"), kSuccess);
   EXPECT_EQ(files_.ProfileString(ini, "General", "Name", 100), "new");
   EXPECT_EQ(files_.ProfileString(ini, "Added", "Key", 100), "v");
