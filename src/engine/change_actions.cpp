@@ -247,7 +247,7 @@ bool EditIniFile(NativeThread& t, const Fields& f) {
   if (operation != "2" && operation != "4")
     t.Log().Log(t, logged::kEditIniFile, text::ToCommaText({file, section, key, operation == "3" ? value : ""}));
   const Tried attempt = TryUntilDone(t, what, [&] {
-    return remove ? files.DeleteProfileKey(file, section, key) : files.WriteProfileString(file, section, key, now);
+    return remove ? files.DeleteProfileKey(file, section, key) : files.SetProfileString(file, section, key, now);
   });
   if (attempt != Tried::Succeeded) {
     entry.TakeBack();

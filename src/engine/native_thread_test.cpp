@@ -307,7 +307,7 @@ TEST_F(NativeThreadTest, EditIniFileOperations) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " " + (c.old ? c.old : "-") + " " + c.value);
     files.RemoveFile("C:\\App\\app.ini");
-    if (c.old) files.WriteProfileString("C:\\App\\app.ini", "S", "K", c.old);
+    if (c.old) files.SetProfileString("C:\\App\\app.ini", "S", "K", c.old);
     EXPECT_EQ(Run("Edit INI File", {"C:\\App\\app.ini", "S", "K", c.value, c.operation}).Result(), 1);
     const std::string now = files.ProfileString("C:\\App\\app.ini", "S", "K", 1024);
     if (c.result)
