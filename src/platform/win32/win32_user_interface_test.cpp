@@ -112,7 +112,10 @@ TEST(Win32UserInterfaceTest, ThePromptHasFiveButtonsAndGivesTheOnePressed) {
 TEST(Win32UserInterfaceTest, HoldsThePromptForAScreenshot) {
   const char* seconds = std::getenv("QV_SCREENSHOT_SECONDS");
   if (!seconds) GTEST_SKIP() << "set QV_SCREENSHOT_SECONDS to hold the prompt on screen";
-  const std::string caption = "Overwrite";
+  // QV_SCREENSHOT_PROMPT=error shows the error prompt with a long line instead.
+  const char* which = std::getenv("QV_SCREENSHOT_PROMPT");
+  const bool error = which && std::string(which) == "error";
+  const std::string caption = error ? "Error" : "Overwrite";
   std::atomic<bool> found{false};
   int wait = std::atoi(seconds) * 1000;
   std::thread answer = AnswerPrompt(caption, found, [wait](HWND box) {
@@ -120,10 +123,15 @@ TEST(Win32UserInterfaceTest, HoldsThePromptForAScreenshot) {
     PostMessageA(box, WM_COMMAND, IDCANCEL, 0);
   });
   Win32UserInterface ui;
-  ui.ShowPrompt(0, PromptKind::Confirmation, caption,
-                "C:\\Program Files\\Photo Viewer\\viewer.dll\r\n\r\nOld file version: 2.1.0.14\r\n"
-                "Old file date: 12/03/2026 10:14:02\r\n\r\nNew file version: 2.0.3.1\r\nNew file date: "
-                "11/28/2026 08:40:55\r\n\r\nWould you like to overwrite this file?");
+  if (error)
+    ui.ShowPrompt(0, PromptKind::Error, caption,
+                  "C:\\Windows\\System32\\photocodec.dll: The process cannot access the file because it is being "
+                  "used by another process.\r\n\r\nWould you like to try again?");
+  else
+    ui.ShowPrompt(0, PromptKind::Confirmation, caption,
+                  "C:\\Program Files\\Photo Viewer\\viewer.dll\r\n\r\nOld file version: 2.1.0.14\r\n"
+                  "Old file date: 12/03/2026 10:14:02\r\n\r\nNew file version: 2.0.3.1\r\nNew file date: "
+                  "11/28/2026 08:40:55\r\n\r\nWould you like to overwrite this file?");
   answer.join();
 }
 
