@@ -21,7 +21,7 @@ SimPlatform::SimPlatform(const std::string& hostRoot, OsProfile profile)
       restart_(files_, registry_, system_),
       windows_(ui_, system_, system_, files_),
       shell_(files_, ui_, system_),
-      services_(registry_),
+      services_(registry_, files_),
       odbc_(registry_),
       gac_(files_, system_),
       threads_(&ui_) {

@@ -24,6 +24,16 @@ void SplitDependencies(const std::string& list, std::string& services, std::stri
   if (!groups.empty()) groups += '\0';
 }
 
+// The program of a service's command line: the quoted path, or the text up to the first
+// blank.
+std::string ProgramOf(const std::string& commandLine) {
+  if (!commandLine.empty() && commandLine[0] == '"') {
+    size_t end = commandLine.find('"', 1);
+    return commandLine.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+  }
+  return commandLine.substr(0, commandLine.find(' '));
+}
+
 }  // namespace
 
 std::string SimServiceManager::Upper(const std::string& name) { return text::UpperCase(name); }
@@ -102,6 +112,9 @@ ErrorCode SimServiceManager::Start(const std::string& name, const std::vector<st
   if (registry_.ReadValue(kRoot, KeyOf(name), "Start", start, kView) == kSuccess &&
       start.AsDword() == service::kDisabled)
     return kErrorServiceDisabled;
+  RegValue image;
+  registry_.ReadValue(kRoot, KeyOf(name), "ImagePath", image, kView);
+  if (!files_.FileExists(ProgramOf(image.AsString()))) return kErrorFileNotFound;
   s.running = true;
   s.arguments = arguments;
   return kSuccess;

@@ -65,6 +65,9 @@ TEST_F(SimServiceManagerTest, StartsStopsAndDeletesWithTheSystemsErrors) {
   EXPECT_EQ(scm_.QueryState("PhotoIdx", state), kSuccess);
   EXPECT_EQ(state, service::kStopped);
   EXPECT_EQ(scm_.Stop("PhotoIdx"), kErrorServiceNotActive);
+  EXPECT_EQ(scm_.Start("PhotoIdx", {}), kErrorFileNotFound);  // its program is not there yet
+  ASSERT_EQ(sim_.Files().CreateFolderTree("C:\\Program Files\\Photo"), kSuccess);
+  ASSERT_EQ(sim_.Files().WriteWholeFile("C:\\Program Files\\Photo\\indexer.exe", "MZ"), kSuccess);
   EXPECT_EQ(scm_.Start("PhotoIdx", {"-fast"}), kSuccess);
   EXPECT_EQ(sim_.SimServices().StartArguments("PhotoIdx"), std::vector<std::string>{"-fast"});
   EXPECT_EQ(scm_.Start("PhotoIdx", {}), kErrorServiceAlreadyRunning);
