@@ -22,6 +22,10 @@ class Environment {
   // GetTempFileName with unique number 0: creates a new empty file `prefix` + four hex
   // digits + ".tmp" in `folder` and gives its full path.
   virtual ErrorCode CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path) = 0;
+  // Tells every top-level window that the environment in the registry changed (the
+  // setting-change message with the text "Environment"), so that Explorer starts new
+  // programs with it. A hung window is skipped, not waited for.
+  virtual void BroadcastEnvironmentChange() = 0;
 };
 
 }  // namespace qv::platform

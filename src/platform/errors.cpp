@@ -43,7 +43,19 @@ std::string StandardErrorText(ErrorCode code) {
     case kErrorKeyDeleted: return "Illegal operation attempted on a registry key that has been marked for deletion";
     case kErrorCallNotImplemented: return "This function is not supported on this system";
     case kErrorNoAssociation: return "No application is associated with the specified file for this operation";
+    case kErrorDependentServicesRunning:
+      return "A stop control has been sent to a service that other running services are dependent on";
+    case kErrorServiceAlreadyRunning: return "An instance of the service is already running";
+    case kErrorServiceDisabled:
+      return "The service cannot be started, either because it is disabled or because it has no enabled devices "
+             "associated with it";
+    case kErrorServiceDoesNotExist: return "The specified service does not exist as an installed service";
+    case kErrorServiceNotActive: return "The service has not been started";
+    case kErrorServiceMarkedForDelete: return "The specified service has been marked for deletion";
+    case kErrorServiceExists: return "The specified service already exists";
     case kErrorCancelled: return "The operation was canceled by the user";
+    case kErrorRequestAborted: return "The request was aborted";
+    case kErrorInvalidWindowHandle: return "Invalid window handle";
     case kErrorPrivilegeNotHeld: return "A required privilege is not held by the client";
     case kErrorLogonFailure: return "The user name or password is incorrect";
     case kErrorNotFound: return "Element not found";

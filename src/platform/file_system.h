@@ -2,6 +2,7 @@
 // Files and folders as the engine sees them: Windows paths in the system ANSI code page,
 // backslashes, drive letters, names compared without regard to letter case.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ class FileWriter {
   virtual ErrorCode Close() = 0;
 };
 
+// The progress of a copy or move: the bytes transferred so far and the file's size.
+// Returning false cancels it.
+using CopyProgress = std::function<bool(uint64_t transferred, uint64_t total)>;
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -80,6 +85,28 @@ class FileSystem {
   virtual ErrorCode AppendToFile(const std::string& path, std::string_view bytes) = 0;
   // The full path of a possibly relative one (GetFullPathName rules).
   virtual std::string FullPath(const std::string& path) = 0;
+
+  // The install engine's copies, which move the progress bar by bytes. A file system
+  // without them gives the answers of these defaults: kErrorCallNotImplemented (as
+  // Windows 9x does), so that the caller copies plainly.
+  //
+  // Copies a file over `to` (CopyFileEx in restartable mode), calling `progress` as the
+  // data goes: first with 0 bytes, then after each chunk. A cancel fails the copy with
+  // kErrorRequestAborted and leaves no target.
+  virtual ErrorCode CopyWithProgress(const std::string& from, const std::string& to, const CopyProgress& progress) {
+    return kErrorCallNotImplemented;
+  }
+  // Moves a file to `to`, which must not exist (MoveFileWithProgress with
+  // MOVEFILE_COPY_ALLOWED): across volumes it is copied with progress as above and then
+  // deleted; within one volume it is renamed and `progress` may not be called at all.
+  virtual ErrorCode MoveWithProgress(const std::string& from, const std::string& to, const CopyProgress& progress) {
+    return kErrorCallNotImplemented;
+  }
+  // Opens the file for reading and writing without sharing it and closes it again:
+  // kSuccess when nobody else holds it and it may be changed, kErrorSharingViolation
+  // when another program holds it open, kErrorAccessDenied when it is read-only or the
+  // user may not change it (the default: kErrorNotSupported).
+  virtual ErrorCode OpenExclusive(const std::string& path) { return kErrorNotSupported; }
 
   // Names as the volume keeps them. A file system without short names or WOW64 gives the
   // answers of these defaults.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/archive_component.h"
+#include "platform/assembly_cache.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/environment.h"
@@ -15,11 +16,13 @@
 #include "platform/installer.h"
 #include "platform/locale.h"
 #include "platform/network.h"
+#include "platform/odbc_installer.h"
 #include "platform/os_info.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
 #include "platform/restart.h"
 #include "platform/self_process.h"
+#include "platform/service_manager.h"
 #include "platform/shell.h"
 #include "platform/threads.h"
 #include "platform/token.h"
@@ -56,6 +59,10 @@ class Platform {
   virtual UrlDownloadService& UrlDownloads() = 0;
   virtual HttpClient& Http() = 0;
   virtual Restart& Reboot() = 0;
+  // The service control manager; ODBC data sources; the .NET assembly cache.
+  virtual ServiceManager& Services() = 0;
+  virtual OdbcInstaller& Odbc() = 0;
+  virtual AssemblyCache& Gac() = 0;
   // Loads the archive component library at `libraryPath`; null (with the error) when it
   // is missing or lacks one of the four functions.
   virtual std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/user_interface.h"
 
 namespace qv::platform {
 
@@ -96,6 +97,13 @@ struct ProcessEntry {
   uint32_t id = 0;
 };
 
+// A top-level window of any program, as Terminate Program looks for them.
+struct TopLevelWindow {
+  WindowHandle handle = 0;
+  std::string className{};
+  std::string caption{};
+};
+
 class Processes {
  public:
   virtual ~Processes() = default;
@@ -119,6 +127,13 @@ class Processes {
   // has one) and waits at most `waitMs` for it to be gone. kSuccess once the process was
   // told to end, even when it had not ended within the wait.
   virtual ErrorCode TerminateById(uint32_t id, uint32_t exitCode, uint32_t waitMs) = 0;
+
+  // The top-level windows of the desktop in Z order, the topmost first (EnumWindows),
+  // hidden ones included.
+  virtual ErrorCode ListTopLevelWindows(std::vector<TopLevelWindow>& windows) = 0;
+  // Asks a program's window to close as a user would: the cancel-mode message (which
+  // ends a drag or a menu it is in) and then the close message, both posted.
+  virtual ErrorCode CloseTopLevelWindow(WindowHandle window) = 0;
 };
 
 }  // namespace qv::platform

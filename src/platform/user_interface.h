@@ -33,12 +33,22 @@ inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 }  // namespace mb
 
+// The install engine's question with five answers (an error to retry, a file to
+// overwrite): Yes, No, Cancel, Yes to All, No to All. The answers are the ids of the
+// dialog's buttons; Escape and the close box give Cancel.
+enum class PromptKind { Error, Confirmation };  // the error or the question icon
+enum class PromptAnswer : int { Cancel = 2, Yes = 6, No = 7, NoToAll = 9, YesToAll = 10 };
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
   // Shows a modal message box and returns the button pressed.
   virtual int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                              uint32_t style) = 0;
+  // Shows the five-answer prompt modal to `owner` (0: none) and returns the button
+  // pressed; Cancel when the system could not show it. Yes is the default button.
+  virtual PromptAnswer ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
+                                  const std::string& text) = 0;
   // Handles the window messages waiting in the calling thread's queue, then returns.
   virtual void ProcessMessages() = 0;
 

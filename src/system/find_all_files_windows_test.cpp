@@ -101,6 +101,9 @@ class Machine final : public platform::Platform {
   platform::UrlDownloadService& UrlDownloads() override { return real_.UrlDownloads(); }
   platform::HttpClient& Http() override { return real_.Http(); }
   platform::Restart& Reboot() override { return real_.Reboot(); }
+  platform::ServiceManager& Services() override { return real_.Services(); }
+  platform::OdbcInstaller& Odbc() override { return real_.Odbc(); }
+  platform::AssemblyCache& Gac() override { return real_.Gac(); }
   std::unique_ptr<platform::ArchiveComponent> LoadArchiveComponent(const std::string& p,
                                                                    platform::ErrorCode& e) override {
     return real_.LoadArchiveComponent(p, e);

@@ -340,6 +340,10 @@ struct SimFileSystem::State {
 
   void Release(const std::string& key, uint64_t id) {
     std::lock_guard lock(mutex);
+    ReleaseLocked(key, id);
+  }
+
+  void ReleaseLocked(const std::string& key, uint64_t id) {
     auto it = opens.find(key);
     if (it == opens.end()) return;
     std::erase_if(it->second, [id](const OpenEntry& o) { return o.id == id; });
@@ -368,8 +372,11 @@ struct SimFileSystem::State {
   }
 
   // The data, time and attributes of one file to another (both checked by the caller).
-  // A failed copy leaves no target behind, as CopyFile does.
-  ErrorCode CopyData(const Node& from, const Node& to) {
+  // A failed copy leaves no target behind, as CopyFile does. With `progress` the counts
+  // go to it after each chunk, outside the lock (`lock`, which the caller holds), while
+  // both files are held open as CopyFileEx holds them.
+  ErrorCode CopyData(const Node& from, const Node& to, const CopyProgress* progress = nullptr,
+                     std::unique_lock<std::mutex>* lock = nullptr) {
     int in = ::open(from.host.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return host::FromErrno(errno);
     int out = ::open(to.host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -377,10 +384,25 @@ struct SimFileSystem::State {
       ::close(in);
       return host::FromErrno(errno);
     }
+    const bool reporting = progress && *progress && lock;
+    const uint64_t total = host::StatOf(from.host).size;
+    uint64_t readId = 0, writeId = 0;
+    if (reporting) {
+      readId = AddOpen(from.key, kRead, kRead);
+      writeId = AddOpen(to.key, kWrite, 0);
+    }
+    uint64_t transferred = 0;
+    auto report = [&]() {
+      lock->unlock();
+      bool go = (*progress)(transferred, total);
+      lock->lock();
+      return go;
+    };
     std::vector<std::string> subjects = Subjects(to);
     std::vector<char> buffer(kCopyChunk);
     ErrorCode error = kSuccess;
-    for (;;) {
+    if (reporting && !report()) error = kErrorRequestAborted;
+    while (error == kSuccess) {
       ssize_t got = ::read(in, buffer.data(), buffer.size());
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
@@ -393,9 +415,15 @@ struct SimFileSystem::State {
       error = host::WriteAll(out, buffer.data(), allowed);
       if (error == kSuccess) error = fault;
       if (error != kSuccess) break;
+      transferred += allowed;
+      if (reporting && !report()) error = kErrorRequestAborted;
     }
     ::close(in);
     if (::close(out) != 0 && error == kSuccess) error = kErrorWriteFault;
+    if (reporting) {
+      ReleaseLocked(from.key, readId);
+      ReleaseLocked(to.key, writeId);
+    }
     if (error != kSuccess) {
       ::unlink(to.host.c_str());
       records->Erase(to.key);
@@ -404,6 +432,59 @@ struct SimFileSystem::State {
     host::SetLastWrite(to.host, host::StatOf(from.host).lastWrite);
     uint32_t bits = (Bits(from) & ~attr::kCompressed) | (NewEntryBits(to, false) & attr::kCompressed);
     records->SetBits(to.key, false, bits);
+    return kSuccess;
+  }
+
+  // The checks of CopyFile before any data moves.
+  ErrorCode CheckCopy(const Node& s, const Node& d, bool overwrite) const {
+    if (ErrorCode e = Faults({{FaultOp::Copy, &s}, {FaultOp::Copy, &d}, {FaultOp::OpenRead, &s},
+                              {FaultOp::OpenWrite, &d}}))
+      return e;
+    if (!s.exists) return s.Missing();
+    if (s.isDir) return kErrorAccessDenied;
+    if (Conflicts(s.key, kRead, kRead)) return kErrorSharingViolation;
+    if (!d.parentExists) return kErrorPathNotFound;
+    if (d.isDir) return kErrorAccessDenied;
+    if (d.exists && d.key == s.key) return kErrorSharingViolation;
+    if (d.exists && !overwrite) return kErrorFileExists;
+    if (ErrorCode e = ChangeDenied(d)) return e;
+    if (d.exists && (Bits(d) & attr::kReadOnly)) return kErrorAccessDenied;
+    if (Conflicts(d.key, kWrite, 0)) return kErrorSharingViolation;
+    return kSuccess;
+  }
+
+  // MoveFileEx with MOVEFILE_COPY_ALLOWED; a copy across volumes reports to `progress`.
+  ErrorCode Move(const std::string& from, const std::string& to, const CopyProgress* progress,
+                 std::unique_lock<std::mutex>* lock) {
+    Node s, d;
+    if (ErrorCode e = ResolveMove(from, to, s, d)) return e;
+    if (!s.exists) return s.Missing();
+    if (s.isRoot || d.isRoot) return kErrorAccessDenied;
+    if (!d.parentExists) return kErrorPathNotFound;
+    // The same entry under another spelling: a change of letter case only.
+    bool sameEntry = d.exists && d.key == s.key;
+    if (d.exists && !sameEntry) return kErrorAlreadyExists;
+    if (s.isDir && IsBelow(d.key, s.key)) return kErrorSharingViolation;
+    if (ErrorCode e = ChangeDenied(s)) return e;
+    if (ErrorCode e = ChangeDenied(d)) return e;
+    if (s.isDir) {
+      if (AnyOpenWithin(s.key) || CurrentFolderWithin(s)) return kErrorAccessDenied;
+    } else if (Conflicts(s.key, kDelete, kRead | kWrite | kDelete)) {
+      return kErrorSharingViolation;
+    }
+    if (s.volumeKey != d.volumeKey) {
+      // MOVEFILE_COPY_ALLOWED: a file is copied and the original deleted; folders stay.
+      if (s.isDir) return kErrorNotSameDevice;
+      if (ErrorCode e = CopyData(s, d, progress, lock)) return e;
+      ::unlink(s.host.c_str());
+      records->Erase(s.key);
+      return kSuccess;
+    }
+    const std::string given = Names().ToUtf8(d.given);
+    std::string target = sameEntry ? d.parentHost + "/" + given : d.host;
+    std::string targetKey = sameEntry ? d.parentKey + "/" + given : d.key;
+    if (::rename(s.host.c_str(), target.c_str()) != 0) return host::FromErrno(errno);
+    records->Rename(s.key, targetKey);
     return kSuccess;
   }
 };
@@ -576,53 +657,42 @@ ErrorCode SimFileSystem::CopyFileTo(const std::string& from, const std::string& 
   if (s.error) return s.error;
   Node d = state_->Resolve(to);
   if (d.error) return d.error;
-  if (ErrorCode e = state_->Faults({{FaultOp::Copy, &s}, {FaultOp::Copy, &d}, {FaultOp::OpenRead, &s},
-                                     {FaultOp::OpenWrite, &d}}))
-    return e;
-  if (!s.exists) return s.Missing();
-  if (s.isDir) return kErrorAccessDenied;
-  if (state_->Conflicts(s.key, kRead, kRead)) return kErrorSharingViolation;
-  if (!d.parentExists) return kErrorPathNotFound;
-  if (d.isDir) return kErrorAccessDenied;
-  if (d.exists && d.key == s.key) return kErrorSharingViolation;
-  if (d.exists && !overwrite) return kErrorFileExists;
-  if (ErrorCode e = state_->ChangeDenied(d)) return e;
-  if (d.exists && (state_->Bits(d) & attr::kReadOnly)) return kErrorAccessDenied;
-  if (state_->Conflicts(d.key, kWrite, 0)) return kErrorSharingViolation;
+  if (ErrorCode e = state_->CheckCopy(s, d, overwrite)) return e;
   return state_->CopyData(s, d);
 }
 
 ErrorCode SimFileSystem::MoveFileTo(const std::string& from, const std::string& to) {
   std::lock_guard lock(state_->mutex);
-  Node s, d;
-  if (ErrorCode e = state_->ResolveMove(from, to, s, d)) return e;
-  if (!s.exists) return s.Missing();
-  if (s.isRoot || d.isRoot) return kErrorAccessDenied;
-  if (!d.parentExists) return kErrorPathNotFound;
-  // The same entry under another spelling: a change of letter case only.
-  bool sameEntry = d.exists && d.key == s.key;
-  if (d.exists && !sameEntry) return kErrorAlreadyExists;
-  if (s.isDir && IsBelow(d.key, s.key)) return kErrorSharingViolation;
-  if (ErrorCode e = state_->ChangeDenied(s)) return e;
-  if (ErrorCode e = state_->ChangeDenied(d)) return e;
-  if (s.isDir) {
-    if (state_->AnyOpenWithin(s.key) || state_->CurrentFolderWithin(s)) return kErrorAccessDenied;
-  } else if (state_->Conflicts(s.key, kDelete, kRead | kWrite | kDelete)) {
-    return kErrorSharingViolation;
-  }
-  if (s.volumeKey != d.volumeKey) {
-    // MOVEFILE_COPY_ALLOWED: a file is copied and the original deleted; folders stay.
-    if (s.isDir) return kErrorNotSameDevice;
-    if (ErrorCode e = state_->CopyData(s, d)) return e;
-    ::unlink(s.host.c_str());
-    state_->records->Erase(s.key);
-    return kSuccess;
-  }
-  const std::string given = state_->Names().ToUtf8(d.given);
-  std::string target = sameEntry ? d.parentHost + "/" + given : d.host;
-  std::string targetKey = sameEntry ? d.parentKey + "/" + given : d.key;
-  if (::rename(s.host.c_str(), target.c_str()) != 0) return host::FromErrno(errno);
-  state_->records->Rename(s.key, targetKey);
+  return state_->Move(from, to, nullptr, nullptr);
+}
+
+ErrorCode SimFileSystem::CopyWithProgress(const std::string& from, const std::string& to,
+                                              const CopyProgress& progress) {
+  std::unique_lock lock(state_->mutex);
+  Node s = state_->Resolve(from);
+  if (s.error) return s.error;
+  Node d = state_->Resolve(to);
+  if (d.error) return d.error;
+  if (ErrorCode e = state_->CheckCopy(s, d, true)) return e;
+  return state_->CopyData(s, d, &progress, &lock);
+}
+
+ErrorCode SimFileSystem::MoveWithProgress(const std::string& from, const std::string& to,
+                                              const CopyProgress& progress) {
+  std::unique_lock lock(state_->mutex);
+  return state_->Move(from, to, &progress, &lock);
+}
+
+ErrorCode SimFileSystem::OpenExclusive(const std::string& path) {
+  std::lock_guard lock(state_->mutex);
+  Node n = state_->Resolve(path);
+  if (n.error) return n.error;
+  if (ErrorCode e = state_->Faults({{FaultOp::OpenRead, &n}, {FaultOp::OpenWrite, &n}})) return e;
+  if (!n.exists) return n.Missing();
+  if (n.isDir) return kErrorAccessDenied;
+  if (ErrorCode e = state_->ChangeDenied(n)) return e;
+  if (state_->Bits(n) & attr::kReadOnly) return kErrorAccessDenied;
+  if (state_->Conflicts(n.key, kRead | kWrite, 0)) return kErrorSharingViolation;
   return kSuccess;
 }
 

@@ -53,6 +53,14 @@ class SimFileSystem : public FileSystem {
   ErrorCode CopyFileTo(const std::string& from, const std::string& to, bool overwrite) override;
   ErrorCode MoveFileTo(const std::string& from, const std::string& to) override;
   ErrorCode MoveFileOver(const std::string& from, const std::string& to) override;
+  // The checks of CopyFileTo and MoveFileTo (and the fault plan's rules for them); the
+  // data moves in chunks of 64 KiB with a report after each, made outside the file
+  // system's lock while both files are held open.
+  ErrorCode CopyWithProgress(const std::string& from, const std::string& to,
+                                 const CopyProgress& progress) override;
+  ErrorCode MoveWithProgress(const std::string& from, const std::string& to,
+                                 const CopyProgress& progress) override;
+  ErrorCode OpenExclusive(const std::string& path) override;
   ErrorCode Attributes(const std::string& path, uint32_t& attributes) override;
   ErrorCode SetAttributes(const std::string& path, uint32_t attributes) override;
   ErrorCode FileSize(const std::string& path, uint64_t& size) override;

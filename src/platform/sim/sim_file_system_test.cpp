@@ -302,6 +302,83 @@ TEST_F(SimFileSystemTest, CopiesAndMovesCarryAttributesAndTimes) {
   EXPECT_EQ(files_.RemoveFile("C:\\a.txt"), kErrorAccessDenied);
 }
 
+// The install engine's copies report the bytes as they go, may be cancelled, and hold both
+// files open while they report.
+TEST_F(SimFileSystemTest, CopiesAndMovesReportProgressInChunksAndCanBeCancelled) {
+  const std::string data(150 * 1024, 'x');
+  Write("C:\\src\\big.bin", data);
+  std::vector<std::pair<uint64_t, uint64_t>> calls;
+  ErrorCode heldSource = kSuccess;
+  auto record = [&](uint64_t done, uint64_t total) {
+    calls.emplace_back(done, total);
+    heldSource = files_.OpenExclusive("C:\\src\\big.bin");
+    return true;
+  };
+  ASSERT_EQ(files_.CopyWithProgress("C:\\src\\big.bin", "C:\\dst.bin", record), kSuccess);
+  const uint64_t total = data.size();
+  std::vector<std::pair<uint64_t, uint64_t>> expected{{0, total}, {65536, total}, {131072, total}, {total, total}};
+  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(heldSource, kErrorSharingViolation);
+  EXPECT_EQ(Read("C:\\dst.bin"), data);
+  EXPECT_EQ(files_.OpenExclusive("C:\\src\\big.bin"), kSuccess);  // let go after the copy
+
+  // A copy replaces its target; a cancel after the first chunk leaves none.
+  calls.clear();
+  EXPECT_EQ(files_.CopyWithProgress("C:\\src\\big.bin", "C:\\dst.bin",
+                                        [&](uint64_t done, uint64_t t) {
+                                          calls.emplace_back(done, t);
+                                          return done == 0;
+                                        }),
+            kErrorRequestAborted);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_FALSE(files_.FileExists("C:\\dst.bin"));
+
+  // A locked target fails before any data moves.
+  calls.clear();
+  Write("C:\\locked.bin", "old");
+  faults_.Add(FaultRule::LockedFile("C:\\locked.bin"));
+  EXPECT_EQ(files_.CopyWithProgress("C:\\src\\big.bin", "C:\\locked.bin", record), kErrorSharingViolation);
+  EXPECT_TRUE(calls.empty());
+
+  // Across volumes a move copies with progress and deletes the source; within one it
+  // renames; onto an existing file it fails.
+  ASSERT_EQ(files_.AddDrive('D'), kSuccess);
+  ASSERT_EQ(files_.MoveWithProgress("C:\\src\\big.bin", "D:\\big.bin", record), kSuccess);
+  EXPECT_EQ(calls, expected);
+  EXPECT_FALSE(files_.FileExists("C:\\src\\big.bin"));
+  EXPECT_EQ(Read("D:\\big.bin"), data);
+  calls.clear();
+  ASSERT_EQ(files_.MoveWithProgress("D:\\big.bin", "D:\\moved.bin", record), kSuccess);
+  EXPECT_TRUE(files_.FileExists("D:\\moved.bin"));
+  Write("D:\\other.bin", "other");
+  EXPECT_EQ(files_.MoveWithProgress("D:\\moved.bin", "D:\\other.bin", record), kErrorAlreadyExists);
+}
+
+// The locked-target test: only a file nobody holds and the user may change opens.
+TEST_F(SimFileSystemTest, OpensAFileExclusivelyOnlyWhenNobodyHoldsIt) {
+  Write("C:\\free.dll", "free");
+  Write("C:\\readonly.dll", "ro");
+  Write("C:\\reading.dll", "reading");
+  Write("C:\\locked.dll", "locked");
+  ASSERT_EQ(files_.SetAttributes("C:\\readonly.dll", attr::kReadOnly), kSuccess);
+  ErrorCode e;
+  auto reader = files_.OpenRead("C:\\reading.dll", e);
+  ASSERT_TRUE(reader);
+  faults_.Add(FaultRule::LockedFile("*\\locked.dll"));
+  struct Case {
+    const char* path;
+    ErrorCode expected;
+  } cases[] = {
+      {"C:\\free.dll", kSuccess},
+      {"C:\\readonly.dll", kErrorAccessDenied},
+      {"C:\\reading.dll", kErrorSharingViolation},
+      {"C:\\locked.dll", kErrorSharingViolation},
+      {"C:\\missing.dll", kErrorFileNotFound},
+      {"C:\\nodir\\missing.dll", kErrorPathNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(files_.OpenExclusive(c.path), c.expected) << c.path;
+}
+
 TEST_F(SimFileSystemTest, KeepsAttributesForTheNextInstance) {
   Write("C:\\keep\\a.txt", "a");
   Write("C:\\keep\\gone.txt", "g");

@@ -21,6 +21,9 @@ SimPlatform::SimPlatform(const std::string& hostRoot, OsProfile profile)
       restart_(files_, registry_, system_),
       windows_(ui_, system_, system_, files_),
       shell_(files_, ui_, system_),
+      services_(registry_, files_),
+      odbc_(registry_),
+      gac_(files_, system_),
       threads_(&ui_) {
   files_.SetRules(FileSystemRulesOf(profile));
   registry_.SetRules(RegistryRulesOf(profile));

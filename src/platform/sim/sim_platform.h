@@ -15,12 +15,15 @@
 #include "platform/sim/fault_plan.h"
 #include "platform/sim/os_profiles.h"
 #include "platform/sim/sim_file_system.h"
+#include "platform/sim/sim_assembly_cache.h"
 #include "platform/sim/sim_imaging.h"
 #include "platform/sim/sim_installer.h"
 #include "platform/sim/sim_network.h"
+#include "platform/sim/sim_odbc_installer.h"
 #include "platform/sim/sim_processes.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_restart.h"
+#include "platform/sim/sim_service_manager.h"
 #include "platform/sim/sim_system.h"
 #include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_user_interface.h"
@@ -55,6 +58,9 @@ class SimPlatform : public Platform {
   UrlDownloadService& UrlDownloads() override { return urlDownloads_; }
   HttpClient& Http() override { return http_; }
   Restart& Reboot() override { return restart_; }
+  ServiceManager& Services() override { return services_; }
+  OdbcInstaller& Odbc() override { return odbc_; }
+  AssemblyCache& Gac() override { return gac_; }
   // The in-process archive code on this file system when the library file exists.
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
@@ -71,6 +77,8 @@ class SimPlatform : public Platform {
   SimWeb& Web() { return web_; }
   SimUrlDownloadService& SimUrlDownloads() { return urlDownloads_; }
   SimRestart& SimReboot() { return restart_; }
+  SimServiceManager& SimServices() { return services_; }
+  SimAssemblyCache& SimGac() { return gac_; }
   FaultPlan& Faults() { return faults_; }
 
   OsProfile Profile() const { return system_.Profile(); }
@@ -95,6 +103,9 @@ class SimPlatform : public Platform {
   SimWindowHost windows_;
   SimShell shell_;
   SimImaging images_;
+  SimServiceManager services_;
+  SimOdbcInstaller odbc_;
+  SimAssemblyCache gac_;
   // Last, so that its threads end before the rest of the machine goes.
   SimThreads threads_;
 };

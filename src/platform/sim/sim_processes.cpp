@@ -458,4 +458,38 @@ ErrorCode SimProcesses::TerminateById(uint32_t id, uint32_t exitCode, uint32_t w
   return kSuccess;
 }
 
+ErrorCode SimProcesses::ListTopLevelWindows(std::vector<TopLevelWindow>& windows) {
+  StopIfTerminated();
+  std::lock_guard lock(mutex_);
+  windows.clear();
+  for (const auto& w : windows_) windows.push_back(w.window);
+  return kSuccess;
+}
+
+ErrorCode SimProcesses::CloseTopLevelWindow(WindowHandle window) {
+  StopIfTerminated();
+  std::lock_guard lock(mutex_);
+  auto found = std::find_if(windows_.begin(), windows_.end(), [window](const Window& w) { return w.window.handle == window; });
+  if (found == windows_.end()) return kErrorInvalidWindowHandle;
+  windowMessages_[window].push_back("WM_CANCELMODE");
+  windowMessages_[window].push_back("WM_CLOSE");
+  if (found->closesOnRequest) windows_.erase(found);
+  return kSuccess;
+}
+
+WindowHandle SimProcesses::AddTopLevelWindow(const std::string& className, const std::string& caption,
+                                             bool closesOnRequest) {
+  std::lock_guard lock(mutex_);
+  WindowHandle handle = nextWindow_;
+  nextWindow_ += 0x10;
+  windows_.insert(windows_.begin(), Window{{handle, className, caption}, closesOnRequest});
+  return handle;
+}
+
+std::vector<std::string> SimProcesses::MessagesTo(WindowHandle window) const {
+  std::lock_guard lock(mutex_);
+  auto it = windowMessages_.find(window);
+  return it == windowMessages_.end() ? std::vector<std::string>{} : it->second;
+}
+
 }  // namespace qv::platform::sim

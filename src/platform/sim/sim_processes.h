@@ -77,6 +77,17 @@ class SimProcesses : public Processes {
   // The system's own processes refuse (kErrorAccessDenied); an unknown id gives
   // kErrorInvalidParameter.
   ErrorCode TerminateById(uint32_t id, uint32_t exitCode, uint32_t waitMs) override;
+  ErrorCode ListTopLevelWindows(std::vector<TopLevelWindow>& windows) override;
+  // kErrorInvalidWindowHandle for a window that is not there. A window that closes on
+  // request is gone afterwards.
+  ErrorCode CloseTopLevelWindow(WindowHandle window) override;
+
+  // A window of another program, put on top of the Z order. Returns its handle.
+  WindowHandle AddTopLevelWindow(const std::string& className, const std::string& caption,
+                                 bool closesOnRequest = true);
+  // The messages posted to a window ("WM_CANCELMODE", "WM_CLOSE"), in order; kept after
+  // it closed.
+  std::vector<std::string> MessagesTo(WindowHandle window) const;
 
   // Installs (or replaces) the program at `path`, creating an empty file there when
   // there is none.
@@ -119,6 +130,13 @@ class SimProcesses : public Processes {
   std::map<std::string, std::string> accounts_;  // "DOMAIN\USER" upper-cased -> password
   std::optional<uint32_t> shellIntegrity_ = 0x2000;
   DesktopStart desktopFailure_ = DesktopStart::kStarted;
+  struct Window {
+    TopLevelWindow window;
+    bool closesOnRequest = true;
+  };
+  std::vector<Window> windows_;  // the topmost first
+  std::map<WindowHandle, std::vector<std::string>> windowMessages_;
+  WindowHandle nextWindow_ = 0x10010;
   uint32_t nextId_ = 1200;
   uint32_t engineId_ = 0;
   uint32_t shellId_ = 0;

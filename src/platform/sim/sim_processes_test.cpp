@@ -329,5 +329,26 @@ TEST(SimProcesses, Windows9xListsFileNamesOfItsFullPaths) {
   EXPECT_FALSE(has("csrss.exe"));
 }
 
+// Terminate Program's view of the desktop: the windows topmost first; a close request posts
+// cancel-mode and close, and a window that keeps itself open stays.
+TEST_F(SimProcessesTest, ListsTopLevelWindowsInZOrderAndAsksThemToClose) {
+  WindowHandle notepad = Procs().AddTopLevelWindow("Notepad", "notes.txt - Notepad");
+  WindowHandle viewer = Procs().AddTopLevelWindow("PhotoViewerFrame", "Photo Viewer", false);
+  std::vector<TopLevelWindow> windows;
+  ASSERT_EQ(Procs().ListTopLevelWindows(windows), kSuccess);
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].handle, viewer);
+  EXPECT_EQ(windows[0].className, "PhotoViewerFrame");
+  EXPECT_EQ(windows[1].caption, "notes.txt - Notepad");
+
+  EXPECT_EQ(Procs().CloseTopLevelWindow(viewer), kSuccess);
+  EXPECT_EQ(Procs().CloseTopLevelWindow(notepad), kSuccess);
+  EXPECT_EQ(Procs().MessagesTo(notepad), (std::vector<std::string>{"WM_CANCELMODE", "WM_CLOSE"}));
+  ASSERT_EQ(Procs().ListTopLevelWindows(windows), kSuccess);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].handle, viewer);
+  EXPECT_EQ(Procs().CloseTopLevelWindow(notepad), kErrorInvalidWindowHandle);
+}
+
 }  // namespace
 }  // namespace qv::platform::sim

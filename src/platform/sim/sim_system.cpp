@@ -351,6 +351,16 @@ std::vector<std::string> SimSystem::Block() {
   return environment_;
 }
 
+void SimSystem::BroadcastEnvironmentChange() {
+  std::lock_guard lock(mutex_);
+  ++environmentNotices_;
+}
+
+int SimSystem::EnvironmentChangeNotices() const {
+  std::lock_guard lock(mutex_);
+  return environmentNotices_;
+}
+
 ErrorCode SimSystem::CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path) {
   path.clear();
   if (folder.size() > kLongestTempFolder) return kErrorFilenameExcedRange;

@@ -94,6 +94,9 @@ class SimSystem : public OsInfo,
   // Numbers from the clock's low 16 bits on, as the system starts from its tick count;
   // kErrorDirectory when the folder does not exist.
   ErrorCode CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path) override;
+  // Counted, for tests.
+  void BroadcastEnvironmentChange() override;
+  int EnvironmentChangeNotices() const;
 
   OsProfile Profile() const;
   // The tables of the profile's ANSI code page.
@@ -114,6 +117,7 @@ class SimSystem : public OsInfo,
   std::string executable_;
   std::string commandLine_;
   std::vector<std::string> environment_;
+  int environmentNotices_ = 0;
 };
 
 }  // namespace qv::platform::sim

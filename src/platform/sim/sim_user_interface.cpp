@@ -69,6 +69,30 @@ int SimUserInterface::ShowMessageBox(WindowHandle owner, const std::string& text
   return r.answer;
 }
 
+PromptAnswer SimUserInterface::ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
+                                          const std::string& text) {
+  static constexpr PromptAnswer kButtons[] = {PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::Cancel,
+                                              PromptAnswer::YesToAll, PromptAnswer::NoToAll};
+  std::lock_guard lock(mutex_);
+  UiRecord r;
+  r.kind = UiKind::MessageBox;
+  r.owner = owner;
+  r.text = text;
+  r.caption = caption;
+  r.style = kPromptStyle | (kind == PromptKind::Error ? mb::kIconError : mb::kIconQuestion);
+  r.answer = int(PromptAnswer::Yes);
+  if (auto answer = TakeLocked(UiKind::MessageBox, text, caption)) {
+    if (std::ranges::find(kButtons, PromptAnswer(answer->code)) != std::end(kButtons)) {
+      r.answer = answer->code;
+      r.source = UiRecord::Source::Scripted;
+    } else {
+      r.note = "scripted answer " + std::to_string(answer->code) + " is not a button of the prompt";
+    }
+  }
+  log_.push_back(r);
+  return PromptAnswer(r.answer);
+}
+
 void SimUserInterface::ProcessMessages() {
   {
     std::lock_guard lock(mutex_);

@@ -49,6 +49,10 @@ struct UiRecord {
 // The buttons of a message box style in their order on the box; empty when the system
 // rejects the style.
 std::vector<int> MessageBoxButtons(uint32_t style);
+// The style a five-answer prompt is logged with, beside its icon: its buttons are those
+// of kYesNoCancel and the two "to All" answers.
+inline constexpr uint32_t kPromptStyle = 0x80000000 | mb::kYesNoCancel;  // a bit no box uses
+
 // The button Enter presses: the one MB_DEFBUTTON2/3/4 names when the box has it, else
 // the first.
 int DefaultMessageBoxButton(uint32_t style);
@@ -63,6 +67,10 @@ class SimUserInterface : public UserInterface {
 
   int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                      uint32_t style) override;
+  // Logged as a message box of kPromptStyle and answered by AnswerMessageBox with the
+  // PromptAnswer's number; with no fitting answer the user presses Yes.
+  PromptAnswer ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
+                          const std::string& text) override;
   // Runs what was posted and the timers that are due; the calls are counted, so a test
   // sees that a waiting loop keeps the windows answering.
   void ProcessMessages() override;

@@ -37,6 +37,27 @@ TEST(SimUserInterfaceTest, PressesTheDefaultButtonWithoutAScriptedAnswer) {
   EXPECT_EQ(ui.Log().back().source, UiRecord::Source::Failed);
 }
 
+// The five-answer prompt takes the scripted answers of message boxes, refuses one that is
+// no button of it, and presses Yes by default.
+TEST(SimUserInterfaceTest, AnswersTheFiveAnswerPromptFromTheScript) {
+  SimUserInterface ui;
+  ui.AnswerMessageBox(int(PromptAnswer::YesToAll), "locked");
+  ui.AnswerMessageBox(mb::kIdOk, "overwrite");  // OK is no button of the prompt
+  ui.AnswerMessageBox(int(PromptAnswer::NoToAll));
+  EXPECT_EQ(ui.ShowPrompt(7, PromptKind::Error, "Error", "C:\a.dll is locked"), PromptAnswer::YesToAll);
+  EXPECT_EQ(ui.ShowPrompt(7, PromptKind::Confirmation, "Overwrite", "overwrite this file?"), PromptAnswer::Yes);
+  EXPECT_EQ(ui.ShowPrompt(0, PromptKind::Confirmation, "Overwrite", "again?"), PromptAnswer::NoToAll);
+  auto log = ui.Log();
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].style, kPromptStyle | mb::kIconError);
+  EXPECT_EQ(log[0].owner, 7u);
+  EXPECT_EQ(log[0].caption, "Error");
+  EXPECT_EQ(log[1].style, kPromptStyle | mb::kIconQuestion);
+  EXPECT_EQ(log[1].source, UiRecord::Source::Default);
+  EXPECT_NE(log[1].note.find("not a button"), std::string::npos);
+  EXPECT_EQ(log[2].source, UiRecord::Source::Scripted);
+}
+
 TEST(SimUserInterfaceTest, AnswersFromTheScriptAndLogsEveryBox) {
   SimUserInterface ui;
   ui.AnswerMessageBox(mb::kIdNo);

@@ -188,6 +188,55 @@ ErrorCode Win32FileSystem::MoveFileTo(const std::string& from, const std::string
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED) ? kSuccess : LastError();
 }
 
+namespace {
+
+// CopyFileEx's and MoveFileWithProgress's callback, which hands the counts on.
+DWORD CALLBACK ProgressRoutine(LARGE_INTEGER total, LARGE_INTEGER transferred, LARGE_INTEGER, LARGE_INTEGER, DWORD,
+                               DWORD, HANDLE, HANDLE, LPVOID data) {
+  const auto& progress = *static_cast<const CopyProgress*>(data);
+  if (!progress) return PROGRESS_CONTINUE;
+  return progress(uint64_t(transferred.QuadPart), uint64_t(total.QuadPart)) ? PROGRESS_CONTINUE : PROGRESS_CANCEL;
+}
+
+using CopyFileExFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPPROGRESS_ROUTINE, LPVOID, LPBOOL, DWORD);
+using MoveWithProgressFn = BOOL(WINAPI*)(LPCSTR, LPCSTR, LPPROGRESS_ROUTINE, LPVOID, DWORD);
+
+}  // namespace
+
+// Looked up, since Windows 9x lacks both calls: there they give
+// kErrorCallNotImplemented and the caller copies plainly.
+ErrorCode Win32FileSystem::CopyWithProgress(const std::string& from, const std::string& to,
+                                                const CopyProgress& progress) {
+  if (HasEmbeddedZero(from) || HasEmbeddedZero(to)) return kErrorInvalidName;
+  static const auto copy = LoadedProcAddress<CopyFileExFn>("kernel32.dll", "CopyFileExA");
+  if (!copy) return kErrorCallNotImplemented;
+  BOOL cancel = FALSE;
+  return copy(from.c_str(), to.c_str(), ProgressRoutine, const_cast<CopyProgress*>(&progress), &cancel,
+              COPY_FILE_RESTARTABLE)
+             ? kSuccess
+             : LastError();
+}
+
+ErrorCode Win32FileSystem::MoveWithProgress(const std::string& from, const std::string& to,
+                                                const CopyProgress& progress) {
+  if (HasEmbeddedZero(from) || HasEmbeddedZero(to)) return kErrorInvalidName;
+  static const auto move = LoadedProcAddress<MoveWithProgressFn>("kernel32.dll", "MoveFileWithProgressA");
+  if (!move) return kErrorCallNotImplemented;
+  return move(from.c_str(), to.c_str(), ProgressRoutine, const_cast<CopyProgress*>(&progress),
+              MOVEFILE_COPY_ALLOWED)
+             ? kSuccess
+             : LastError();
+}
+
+ErrorCode Win32FileSystem::OpenExclusive(const std::string& path) {
+  if (HasEmbeddedZero(path)) return kErrorInvalidName;
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  CloseHandle(h);
+  return kSuccess;
+}
+
 ErrorCode Win32FileSystem::MoveFileOver(const std::string& from, const std::string& to) {
   if (HasEmbeddedZero(from) || HasEmbeddedZero(to)) return kErrorInvalidName;
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? kSuccess

@@ -19,6 +19,13 @@ class Win32FileSystem final : public FileSystem {
   // Like MoveFile: an existing target is not replaced; across volumes the file is copied.
   ErrorCode MoveFileTo(const std::string& from, const std::string& to) override;
   ErrorCode MoveFileOver(const std::string& from, const std::string& to) override;
+  // kErrorCallNotImplemented where the system lacks CopyFileExA / MoveFileWithProgressA
+  // (Windows 9x).
+  ErrorCode CopyWithProgress(const std::string& from, const std::string& to,
+                                 const CopyProgress& progress) override;
+  ErrorCode MoveWithProgress(const std::string& from, const std::string& to,
+                                 const CopyProgress& progress) override;
+  ErrorCode OpenExclusive(const std::string& path) override;
   ErrorCode Attributes(const std::string& path, uint32_t& attributes) override;
   ErrorCode SetAttributes(const std::string& path, uint32_t attributes) override;
   // A folder has no file size: access denied, as when it is opened as a file.

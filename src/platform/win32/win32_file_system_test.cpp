@@ -233,6 +233,44 @@ TEST_F(Win32FileSystemTest, ReadersShareReading) {
   EXPECT_EQ(head, "MZ");
 }
 
+// CopyFileEx and MoveFileWithProgress hand their counts on; a cancel fails the copy and
+// leaves no target. The locked-target test sees a file another handle holds.
+TEST_F(Win32FileSystemTest, CopiesWithProgressAndTellsALockedFile) {
+  const std::string data(3 * 1024 * 1024 + 17, 'q');
+  Write("big.bin", data);
+  uint64_t last = 0, total = 0;
+  int calls = 0;
+  auto record = [&](uint64_t done, uint64_t size) {
+    ++calls;
+    last = done;
+    total = size;
+    return true;
+  };
+  ASSERT_EQ(files_.CopyWithProgress(Path("big.bin"), Path("copy.bin"), record), kSuccess);
+  EXPECT_EQ(Read("copy.bin"), data);
+  // Wine's CopyFileEx never calls the routine; Windows calls it at least at the end.
+  if (calls > 0) {
+    EXPECT_EQ(last, data.size());
+    EXPECT_EQ(total, data.size());
+    EXPECT_EQ(files_.CopyWithProgress(Path("big.bin"), Path("cancelled.bin"), [](uint64_t, uint64_t) { return false; }),
+              kErrorRequestAborted);
+    EXPECT_FALSE(files_.FileExists(Path("cancelled.bin")));
+  }
+
+  ASSERT_EQ(files_.MoveWithProgress(Path("copy.bin"), Path("moved.bin"), record), kSuccess);
+  EXPECT_FALSE(files_.FileExists(Path("copy.bin")));
+  EXPECT_EQ(files_.MoveWithProgress(Path("moved.bin"), Path("big.bin"), record), kErrorAlreadyExists);
+
+  EXPECT_EQ(files_.OpenExclusive(Path("big.bin")), kSuccess);
+  {
+    ErrorCode e;
+    auto reader = files_.OpenRead(Path("big.bin"), e);
+    ASSERT_TRUE(reader) << e;
+    EXPECT_EQ(files_.OpenExclusive(Path("big.bin")), kErrorSharingViolation);
+  }
+  EXPECT_EQ(files_.OpenExclusive(Path("missing.bin")), kErrorFileNotFound);
+}
+
 // A zero byte inside a name would make the system act on a shorter name.
 TEST_F(Win32FileSystemTest, RefusesNamesWithAZeroInside) {
   Write("keep", "kept");

@@ -2,13 +2,16 @@
 // The real Windows behind the platform interfaces. Made once by the program entry;
 // free of system headers, so that the entry code need not include them.
 #include "platform/platform.h"
+#include "platform/win32/win32_assembly_cache.h"
 #include "platform/win32/win32_file_system.h"
 #include "platform/win32/win32_imaging.h"
 #include "platform/win32/win32_installer.h"
 #include "platform/win32/win32_network.h"
+#include "platform/win32/win32_odbc_installer.h"
 #include "platform/win32/win32_processes.h"
 #include "platform/win32/win32_registry.h"
 #include "platform/win32/win32_restart.h"
+#include "platform/win32/win32_service_manager.h"
 #include "platform/win32/win32_shell.h"
 #include "platform/win32/win32_system.h"
 #include "platform/win32/win32_threads.h"
@@ -42,6 +45,9 @@ class Win32Platform final : public Platform {
   UrlDownloadService& UrlDownloads() override { return urlDownloads_; }
   HttpClient& Http() override { return http_; }
   Restart& Reboot() override { return restart_; }
+  ServiceManager& Services() override { return services_; }
+  OdbcInstaller& Odbc() override { return odbc_; }
+  AssemblyCache& Gac() override { return gac_; }
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
 
@@ -59,6 +65,9 @@ class Win32Platform final : public Platform {
   Win32WindowHost windows_;
   Win32Shell shell_;
   Win32Imaging images_;
+  Win32ServiceManager services_;
+  Win32OdbcInstaller odbc_;
+  Win32AssemblyCache gac_;
 };
 
 }  // namespace qv::platform::win32

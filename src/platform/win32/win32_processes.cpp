@@ -360,4 +360,30 @@ ErrorCode Win32Processes::TerminateById(uint32_t id, uint32_t exitCode, uint32_t
   return result;
 }
 
+namespace {
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM data) {
+  auto& windows = *reinterpret_cast<std::vector<TopLevelWindow>*>(data);
+  char className[256] = "";
+  char caption[512] = "";
+  GetClassNameA(window, className, sizeof className);
+  // For another process's window GetWindowText reads the caption the system keeps.
+  GetWindowTextA(window, caption, sizeof caption);
+  windows.push_back({reinterpret_cast<WindowHandle>(window), className, caption});
+  return TRUE;
+}
+
+}  // namespace
+
+ErrorCode Win32Processes::ListTopLevelWindows(std::vector<TopLevelWindow>& windows) {
+  windows.clear();
+  return EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&windows)) ? kSuccess : ErrorCode(GetLastError());
+}
+
+ErrorCode Win32Processes::CloseTopLevelWindow(WindowHandle window) {
+  HWND w = reinterpret_cast<HWND>(window);
+  if (!PostMessageA(w, WM_CANCELMODE, 0, 0)) return ErrorCode(GetLastError());
+  return PostMessageA(w, WM_CLOSE, 0, 0) ? kSuccess : ErrorCode(GetLastError());
+}
+
 }  // namespace qv::platform::win32

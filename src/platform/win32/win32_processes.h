@@ -22,6 +22,9 @@ class Win32Processes final : public Processes {
   // itself (its libraries are told). A process of the other bitness, where no such
   // thread can be started, is ended with TerminateProcess instead.
   ErrorCode TerminateById(uint32_t id, uint32_t exitCode, uint32_t waitMs) override;
+  // EnumWindows; the caption as the system keeps it (no message to a hung program).
+  ErrorCode ListTopLevelWindows(std::vector<TopLevelWindow>& windows) override;
+  ErrorCode CloseTopLevelWindow(WindowHandle window) override;
 };
 
 }  // namespace qv::platform::win32

@@ -140,5 +140,57 @@ TEST_F(Win32ProcessesTest, TheOtherAccountStartsAreThereAndStartOrSayWhy) {
   }
 }
 
+// A top-level window of the test that notes the messages asking it to close.
+struct CloseNotes {
+  std::string seen;
+};
+
+LRESULT CALLBACK CloseNotesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* noted = reinterpret_cast<CloseNotes*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (noted) {
+    if (message == WM_CANCELMODE) noted->seen += "cancel ";
+    if (message == WM_CLOSE) {
+      noted->seen += "close ";
+      return 0;  // the window stays, so the order can be read
+    }
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakeCloseNotes(CloseNotes& noted) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = CloseNotesProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QvCloseNotes";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "qv listening window", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+  if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&noted));
+  return window;
+}
+
+// The desktop's windows with class and caption; a close request arrives as cancel mode,
+// then close.
+TEST(Win32TopLevelWindowsTest, ListsWindowsAndAsksOneToClose) {
+  CloseNotes noted;
+  HWND window = MakeCloseNotes(noted);
+  ASSERT_NE(window, nullptr);
+  Win32Processes procs;
+  std::vector<TopLevelWindow> windows;
+  ASSERT_EQ(procs.ListTopLevelWindows(windows), kSuccess);
+  auto found = std::find_if(windows.begin(), windows.end(),
+                            [window](const TopLevelWindow& w) { return w.handle == WindowHandle(window); });
+  ASSERT_NE(found, windows.end());
+  EXPECT_EQ(found->className, "QvCloseNotes");
+  EXPECT_EQ(found->caption, "qv listening window");
+
+  ASSERT_EQ(procs.CloseTopLevelWindow(WindowHandle(window)), kSuccess);
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  EXPECT_EQ(noted.seen, "cancel close ");
+  DestroyWindow(window);
+  EXPECT_EQ(procs.CloseTopLevelWindow(WindowHandle(window)), kErrorInvalidWindowHandle);
+}
+
 }  // namespace
 }  // namespace qv::platform::win32

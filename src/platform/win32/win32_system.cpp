@@ -576,6 +576,20 @@ std::vector<std::string> Win32System::Block() {
   return entries;
 }
 
+void Win32System::BroadcastEnvironmentChange() {
+  // The system copies the text for other processes only for a synchronous send; a
+  // window that does not answer within a second is left behind. The wide call, since
+  // wine hands the ANSI broadcast's text on as if it were wide; Windows 9x has only the
+  // ANSI one.
+  DWORD_PTR result = 0;
+  if (SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
+                          SMTO_ABORTIFHUNG | SMTO_NORMAL, 1000, &result) ||
+      GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+    return;
+  SendMessageTimeoutA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>("Environment"),
+                      SMTO_ABORTIFHUNG | SMTO_NORMAL, 1000, &result);
+}
+
 ErrorCode Win32System::CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path) {
   char buffer[MAX_PATH + 1] = {};
   path.clear();

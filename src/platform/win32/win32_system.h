@@ -82,6 +82,9 @@ class Win32System final : public OsInfo,
   std::string Expand(std::string_view text) override;
   std::vector<std::string> Block() override;
   ErrorCode CreateTempFile(const std::string& folder, const std::string& prefix, std::string& path) override;
+  // SendMessageTimeout to HWND_BROADCAST with SMTO_ABORTIFHUNG: a notify call
+  // (SendNotifyMessage) cannot carry the text to another process's windows.
+  void BroadcastEnvironmentChange() override;
 };
 
 }  // namespace qv::platform::win32

@@ -346,5 +346,41 @@ TEST_F(Win32SystemTest, CreatesNewTemporaryFiles) {
   EXPECT_EQ(missing, "");
 }
 
+// A top-level window of the test that notes the messages of setting changes.
+struct SettingNotes {
+  std::string seen;
+};
+
+LRESULT CALLBACK SettingNotesProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* noted = reinterpret_cast<SettingNotes*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  if (noted) {
+    if (message == WM_SETTINGCHANGE && lParam) noted->seen += reinterpret_cast<const char*>(lParam);
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND MakeSettingNotes(SettingNotes& noted) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = SettingNotesProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QvSettingNotes";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowExA(0, wc.lpszClassName, "qv listening window", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+  if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&noted));
+  return window;
+}
+
+// The environment notice reaches the top-level windows with the text "Environment".
+TEST(Win32EnvironmentTest, BroadcastsTheEnvironmentChange) {
+  SettingNotes noted;
+  HWND window = MakeSettingNotes(noted);
+  ASSERT_NE(window, nullptr);
+  Win32Platform platform;
+  platform.Env().BroadcastEnvironmentChange();
+  EXPECT_EQ(noted.seen, "Environment");
+  DestroyWindow(window);
+}
+
 }  // namespace
 }  // namespace qv::platform::win32

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/win32/win32_prompt_dialog.h"
 #include "platform/win32/win32_threads.h"
 
 namespace qv::platform::win32 {
@@ -44,6 +45,11 @@ Win32UserInterface::~Win32UserInterface() {
 int Win32UserInterface::ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                                        uint32_t style) {
   return MessageBoxA(reinterpret_cast<HWND>(owner), text.c_str(), caption.c_str(), style);
+}
+
+PromptAnswer Win32UserInterface::ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
+                                            const std::string& text) {
+  return ShowPromptDialog(owner, kind, caption, text);
 }
 
 void Win32UserInterface::ProcessMessages() {

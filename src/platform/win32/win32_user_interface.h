@@ -17,6 +17,9 @@ class Win32UserInterface final : public UserInterface {
   // 0 when the system could not show the box.
   int ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                      uint32_t style) override;
+  // A dialog made from a template in memory that looks like the system's message box.
+  PromptAnswer ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
+                          const std::string& text) override;
   // PeekMessageA / TranslateMessage / DispatchMessageA until the queue is empty. A quit
   // request met on the way is posted again and ends the pumping, so that the loop that
   // owns the queue still sees it.
