@@ -21,8 +21,6 @@ const std::string& Field(const Fields& f, size_t i) {
   return i < f.size() ? f[i] : kEmpty;
 }
 
-bool IsTrue(const std::string& value) { return text::EqualsNoCase(value, "TRUE") || value == "-1"; }
-
 RegRoot RootOfCode(const std::string& code) {
   if (code == "0") return RegRoot::ClassesRoot;
   if (code == "1") return RegRoot::CurrentUser;
@@ -111,7 +109,7 @@ bool WriteRegistry(NativeThread& t, const Fields& f) {
   const std::string where = WithBackslash(WithBackslash(WithBackslash(RootName(root)) + key) + name) + data;
   if (!t.Progress(where, 512)) return false;
   LoggedEntry entry(t.Log());
-  if (!IsTrue(Field(f, 0))) t.Log().LogRegistry(t, root, key, name);
+  if (!IsTrueText(Field(f, 0))) t.Log().LogRegistry(t, root, key, name);
   services::RegistryAccess access(t.Machine().Reg(), t.View());
   const std::string kind = text::UpperCase(type);
   const bool known = kind == "STRING" || kind == "EXPANDSTRING" || kind == "INTEGER" || kind == "APPEND" ||
@@ -193,8 +191,8 @@ bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
   const std::string& source = Field(f, 0);
   const std::string& mask = Field(f, 1);
   const std::string& target = Field(f, 2);
-  const bool copy = IsTrue(Field(f, 3));
-  const bool recurse = IsTrue(Field(f, 4));
+  const bool copy = IsTrueText(Field(f, 3));
+  const bool recurse = IsTrueText(Field(f, 4));
   std::string newName = Field(f, 5);
   if (mask.find_first_of("?*") != std::string::npos || newName.find_first_of("?*") != std::string::npos)
     newName.clear();
@@ -264,7 +262,7 @@ bool SetEnvironment(NativeThread& t, const Fields& f) {
   const std::string& value = Field(f, 1);
   const std::string& operation = Field(f, 2);
   const std::string& position = Field(f, 3);
-  const bool system = IsTrue(Field(f, 5));
+  const bool system = IsTrueText(Field(f, 5));
   const RegRoot root = system ? RegRoot::LocalMachine : RegRoot::CurrentUser;
   const std::string key = system ? "System\\CurrentControlSet\\Control\\Session Manager\\Environment" : "Environment";
   services::RegistryAccess access(t.Machine().Reg(), t.View());
@@ -280,7 +278,7 @@ bool SetEnvironment(NativeThread& t, const Fields& f) {
       newValue = position != "0" ? old + value : value + old;
   }
   LoggedEntry entry(t.Log());
-  if (IsTrue(Field(f, 4)) && operation != "2")
+  if (IsTrueText(Field(f, 4)) && operation != "2")
     t.Log().Log(t, logged::kSetEnvironment,
                 text::ToCommaText({RootHandleValue(root), key, name, value, expandable ? "2" : "1",
                                    position == "2" ? "TRUE" : "FALSE"}));
@@ -371,6 +369,71 @@ bool CreateShortcut(NativeThread& t, const Fields& f) {
   return true;
 }
 
+// ---- services and data sources ----------------------------------------------------------
+
+// Polls the service every second while it is in `pending`; a stop request ends the wait.
+void WaitWhile(NativeThread& t, const std::string& name, uint32_t pending) {
+  auto& services = t.Machine().Services();
+  uint32_t state = 0;
+  while (services.QueryState(name, state) == platform::kSuccess && state == pending) {
+    if (!t.Progress("$IGNORE$", 0)) return;
+    t.Machine().Time().Sleep(1000);
+  }
+}
+
+bool ControlService(NativeThread& t, const Fields& f) {
+  const std::string& name = Field(f, 0);
+  const std::string& arguments = Field(f, 1);
+  const bool wait = IsTrueText(Field(f, 3));
+  const std::string what = name + ", " + arguments;
+  if (!t.Progress(what, 0)) return false;
+  auto& services = t.Machine().Services();
+  uint32_t state = 0;
+  // A service that cannot be opened and is let be leaves nothing to do.
+  Tried attempt = TryUntilDone(t, what, [&] { return services.QueryState(name, state); });
+  if (attempt != Tried::Succeeded) return attempt == Tried::Ignored;
+  int operation = 0;
+  const std::string& operationText = Field(f, 2);
+  std::from_chars(operationText.data(), operationText.data() + operationText.size(), operation);
+  operation = ((operation % 3) + 3) % 3;
+  if (operation == 0) {
+    const std::vector<std::string> startArguments =
+        arguments.empty() ? std::vector<std::string>{} : std::vector<std::string>{arguments};
+    attempt = TryUntilDone(t, what, [&] { return services.Start(name, startArguments); });
+    if (attempt == Tried::Aborted) return false;
+    if (wait) WaitWhile(t, name, platform::service::kStartPending);
+  } else {
+    attempt = TryUntilDone(t, what, [&] {
+      const ErrorCode error = services.Stop(name);
+      // A service that is not running is stopped already.
+      return error == platform::kErrorServiceNotActive ? platform::kSuccess : error;
+    });
+    if (attempt == Tried::Aborted) return false;
+    if (wait) WaitWhile(t, name, platform::service::kStopPending);
+    if (operation == 2) {
+      attempt = TryUntilDone(t, what, [&] { return services.Delete(name); });
+      if (attempt == Tried::Aborted) return false;
+    }
+  }
+  t.Trace("        < " + what + " >");
+  return true;
+}
+
+bool CreateOdbcDsn(NativeThread& t, const Fields& f) {
+  const std::string& name = Field(f, 0);
+  const std::string& driver = Field(f, 1);
+  const bool system = IsTrueText(Field(f, 2));
+  if (!t.Progress(name, 5120)) return false;
+  const std::string attributes = text::ReplaceAll(Field(f, 3), "\r\n", std::string(1, '\0'));
+  const std::string block = "DSN=" + name + std::string(1, '\0') + attributes + std::string(1, '\0');
+  const uint16_t request = system ? platform::odbc_request::kAddSystemDsn : platform::odbc_request::kAddDsn;
+  // A data source the installer refuses is not asked about.
+  if (!t.Machine().Odbc().ConfigureDataSource(request, driver, block)) return true;
+  t.Log().Log(t, logged::kCreateOdbcDsn, text::ToCommaText({name, driver, system ? "TRUE" : "FALSE"}));
+  t.Trace("        < " + name + " >");
+  return true;
+}
+
 }  // namespace
 
 ChangeAction FindChangeAction(std::string_view kind) {
@@ -383,6 +446,8 @@ ChangeAction FindChangeAction(std::string_view kind) {
       {"Set Environment", SetEnvironment},
       {"Create File Type", CreateFileType},
       {"Create Shortcut", CreateShortcut},
+      {"Control Service", ControlService},
+      {"Create ODBC DSN", CreateOdbcDsn},
       {"Advertised Shortcut", CreateShortcut},
   };
   for (const auto& [name, action] : kActions)

@@ -7,8 +7,16 @@ namespace qv::engine {
 
 FileRelease ReleaseFile(platform::Platform& machine, const std::string& path) {
   auto& files = machine.Files();
-  files.SetAttributes(path, platform::attr::kNormal);
-  if (files.RemoveFile(path) == platform::kSuccess || !files.FileExists(path)) return FileRelease::Gone;
+  // Only a file nobody holds open is deleted: a file another program opened with delete
+  // sharing would otherwise stay, pending deletion, in the way of its replacement.
+  const platform::ErrorCode exclusive = files.OpenExclusive(path);
+  const bool free = exclusive == platform::kSuccess || exclusive == platform::kErrorAccessDenied ||
+                    exclusive == platform::kErrorNotSupported;
+  if (free) {
+    files.SetAttributes(path, platform::attr::kNormal);
+    if (files.RemoveFile(path) == platform::kSuccess || !files.FileExists(path)) return FileRelease::Gone;
+  }
+  if (!files.FileExists(path)) return FileRelease::Gone;
   // A program that runs from the file, or a loaded library, keeps it: under another name
   // it no longer stands in the way, and the system deletes it at the next start.
   std::string aside;

@@ -89,18 +89,6 @@ class Restore {
   T saved_;
 };
 
-// Until the platform has the five-answer prompt: Yes, No and Cancel of a message box.
-ToAllAnswer AskToAllOnScreen(platform::Platform& machine, uintptr_t owner, const std::string& text,
-                             const std::string& caption, bool error) {
-  const int answer = machine.Ui().ShowMessageBox(
-      owner, text, caption,
-      platform::mb::kYesNoCancel | (error ? platform::mb::kIconError : platform::mb::kIconQuestion));
-  return answer == platform::mb::kIdYes ? ToAllAnswer::Yes : answer == platform::mb::kIdNo ? ToAllAnswer::No
-                                                                                          : ToAllAnswer::Cancel;
-}
-
-void NotifyEnvironmentChanged(platform::Platform&) {}
-
 }  // namespace
 
 NativeThread::NativeThread(script::EngineContext& engine, NativeRunShared& shared, UninstallLog& log,
@@ -119,6 +107,9 @@ void NativeThread::Execute(script::WorkerContext& context) {
       RunReplay(kind == request::kUninstall);
     else
       RunOne();
+  } catch (const UnsupportedChange& e) {
+    result_ = -1;
+    error_ = e.what();
   } catch (const std::exception&) {
     result_ = -1;
     error_ = Message(slot::kGeneralFailure);
@@ -169,7 +160,7 @@ bool NativeThread::CarryOut(const std::string& kind, const Fields& fields, bool 
   // off; a change the engine makes for itself stays in its caller's.
   if (!internal) SetTargetPlatform(platform_);
   const ChangeAction action = FindChangeAction(kind);
-  if (!action) throw EngineError("The native engine cannot carry out \"" + kind + "\".");
+  if (!action) throw UnsupportedChange("This setup engine cannot carry out \"" + kind + "\" natively yet");
   // The engine's own changes add no weight to the progress.
   Restore<int> depth(internalDepth_, internalDepth_);
   if (internal) ++internalDepth_;
@@ -207,33 +198,34 @@ ErrorAnswer NativeThread::AskOnError(const std::string& message, int64_t code) {
   }
   if (request_.silent) return ErrorAnswer::Ignore;
   switch (AskToAll(message + "\r\n\r\n" + Message(slot::kTryAgain), Message(slot::kError), true)) {
-    case ToAllAnswer::YesToAll:
+    case platform::PromptAnswer::YesToAll:
       store.SetVariable("NATIVE_ERROR", "RETRY", "Native Error Processor");
       [[fallthrough]];
-    case ToAllAnswer::Yes:
+    case platform::PromptAnswer::Yes:
       return ErrorAnswer::Retry;
-    case ToAllAnswer::NoToAll:
+    case platform::PromptAnswer::NoToAll:
       store.SetVariable("NATIVE_ERROR", "IGNORE", "Native Error Processor");
       [[fallthrough]];
-    case ToAllAnswer::No:
+    case platform::PromptAnswer::No:
       return ErrorAnswer::Ignore;
-    case ToAllAnswer::Cancel:
+    case platform::PromptAnswer::Cancel:
       break;
   }
   store.SetVariable("KORV_IsCancelled", "TRUE", "Native Error Processor");
   return ErrorAnswer::Abort;
 }
 
-ToAllAnswer NativeThread::AskToAll(const std::string& text, const std::string& caption, bool error) {
-  ToAllAnswer answer = ToAllAnswer::Cancel;
+platform::PromptAnswer NativeThread::AskToAll(const std::string& text, const std::string& caption, bool error) {
+  platform::PromptAnswer answer = platform::PromptAnswer::Cancel;
   context_->OnMainThread([&] {
     const uintptr_t owner = engine_.slots.dialogs ? engine_.slots.dialogs->ActiveWindow() : 0;
-    answer = AskToAllOnScreen(Machine(), owner, text, caption, error);
+    answer = Machine().Ui().ShowPrompt(owner, error ? platform::PromptKind::Error : platform::PromptKind::Confirmation,
+                                       caption, text);
   });
   return answer;
 }
 
-void NativeThread::NotifyEnvironmentChange() { NotifyEnvironmentChanged(Machine()); }
+void NativeThread::NotifyEnvironmentChange() { Machine().Env().BroadcastEnvironmentChange(); }
 
 std::string NativeThread::Message(int slot) const { return engine_.messages.Text(slot); }
 
@@ -269,17 +261,17 @@ bool NativeThread::Overwrite(const std::string& source, const std::string& targe
                                Message(slot::kNewFileDate) + date(fresh) + "\r\n\r\n" +
                                Message(slot::kOverwriteThisFile);
   switch (AskToAll(question, Message(slot::kOverwrite), false)) {
-    case ToAllAnswer::YesToAll:
+    case platform::PromptAnswer::YesToAll:
       store.SetVariable("NATIVE_OVERWRITE", "ALWAYS", "Native Overwrite Processor");
       [[fallthrough]];
-    case ToAllAnswer::Yes:
+    case platform::PromptAnswer::Yes:
       return true;
-    case ToAllAnswer::NoToAll:
+    case platform::PromptAnswer::NoToAll:
       store.SetVariable("NATIVE_OVERWRITE", "NEVER", "Native Overwrite Processor");
       [[fallthrough]];
-    case ToAllAnswer::No:
+    case platform::PromptAnswer::No:
       return false;
-    case ToAllAnswer::Cancel:
+    case platform::PromptAnswer::Cancel:
       break;
   }
   store.SetVariable("KORV_IsCancelled", "TRUE", "Native Overwrite Processor");
@@ -314,6 +306,10 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
     const platform::ErrorCode error = CopyWithProgress(source, destination, move);
     if (error == platform::kSuccess || files.FileExists(destination)) break;
     store.SetVariable("NATIVE_PROGRESS", backup, "Native Engine");
+    if (context_->StopRequested()) {
+      log_.TakeBack();
+      return Placement::Aborted;
+    }
     switch (AskOnFailure(error, destination)) {
       case ErrorAnswer::Retry:
         continue;
@@ -355,14 +351,29 @@ std::string NativeThread::ReserveRestartCopy() {
 
 platform::ErrorCode NativeThread::CopyWithProgress(const std::string& source, const std::string& target, bool move) {
   auto& files = Machine().Files();
+  // Copied bytes move the bar while the spool or an install command runs.
+  const bool counted = delayed_ || installRun_;
+  uint64_t reported = 0;
+  bool stopped = false;
+  const platform::CopyProgress progress = [&](uint64_t transferred, uint64_t) {
+    const uint64_t added = counted && transferred > reported ? transferred - reported : 0;
+    reported = transferred;
+    if (!Progress("$IGNORE$", added)) stopped = true;
+    return !stopped;
+  };
+  const platform::ErrorCode error =
+      move ? files.MoveWithProgress(source, target, progress) : files.CopyWithProgress(source, target, progress);
+  if (error == platform::kSuccess || stopped) return error;
+  // Without the system's progress copy (Windows 9x), or when it failed: the size in one
+  // step and a plain copy over the target.
+  auto& store = Store();
+  store.SetVariable("NATIVE_PROGRESS", store.Get("NATIVE_PROGRESS_BACKUP"), "Native Engine");
   uint64_t size = 0;
   files.FileSize(source, size);
-  if (!Progress("$IGNORE$", delayed_ || installRun_ ? size : 0)) return platform::kErrorCancelled;
-  if (move) {
-    files.RemoveFile(target);
-    return files.MoveFileTo(source, target);
-  }
-  return files.CopyFileTo(source, target, true);
+  if (!Progress("$IGNORE$", delayed_ ? size : 0)) return platform::kErrorRequestAborted;
+  if (!move) return files.CopyFileTo(source, target, true);
+  files.RemoveFile(target);
+  return files.MoveFileTo(source, target);
 }
 
 }  // namespace qv::engine

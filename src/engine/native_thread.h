@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/engine_error.h"
 #include "engine/change_spool.h"
 #include "engine/native_steps.h"
 #include "engine/uninstall_log.h"
@@ -19,6 +20,13 @@
 namespace qv::engine {
 
 using Fields = std::vector<std::string>;
+
+// A change of a kind this engine cannot carry out yet: the run says so by name instead of
+// reporting a general failure.
+class UnsupportedChange : public EngineError {
+ public:
+  using EngineError::EngineError;
+};
 
 // What outlives one request: owned by the native engine for the run.
 struct NativeRunShared {
@@ -41,9 +49,6 @@ struct WorkerRequest {
   std::vector<SpoolEntry> spool;
   uint64_t spoolWeight = 0;
 };
-
-// The answer of the five-answer prompts.
-enum class ToAllAnswer { Yes, No, Cancel, YesToAll, NoToAll };
 
 class NativeThread final : public script::Worker, public NativeSteps {
  public:
@@ -92,8 +97,9 @@ class NativeThread final : public script::Worker, public NativeSteps {
   // Proceed with a file over an existing target? Sets `abort` on Cancel.
   bool Overwrite(const std::string& source, const std::string& target, bool& abort);
 
-  // Asks the five-answer question on the main thread.
-  ToAllAnswer AskToAll(const std::string& text, const std::string& caption, bool error);
+  // Asks the five-answer question (Yes, No, Cancel, Yes to All, No to All) on the main
+  // thread, over the setup's window.
+  platform::PromptAnswer AskToAll(const std::string& text, const std::string& caption, bool error);
 
  private:
   void RunOne();

@@ -238,9 +238,10 @@ TEST_F(NativeThreadTest, ANewerSourceIsAskedAboutWithBothVersionsAndDates) {
   SetAge("C:\\Dst\\f.txt", 10);
   f.store.SetVariable("NATIVE_OVERWRITE", "PROMPT", "test");
   // No to all: skipped, and later conflicts are not asked about.
-  f.Machine().SimUi().AnswerMessageBox(platform::mb::kIdNo);
+  f.Machine().SimUi().AnswerMessageBox(int(platform::PromptAnswer::NoToAll));
   Run("Copy/Move Local Files", {"C:\\Src", "f.txt", "C:\\Dst", "TRUE", "FALSE", ""});
   EXPECT_EQ(ReadFile("C:\\Dst\\f.txt"), "old");
+  EXPECT_EQ(f.store.Get("NATIVE_OVERWRITE"), "NEVER");
   const auto asked = f.Machine().SimUi().Log();
   ASSERT_FALSE(asked.empty());
   EXPECT_EQ(asked.back().caption, "Overwrite");

@@ -23,7 +23,7 @@ constexpr size_t kIniBuffer = 266240;
 constexpr uint32_t kUnreadableCount = 10000;
 
 struct RootInfo {
-  RegRoot root;
+  RegRoot root = RegRoot::LocalMachine;
   const char* name;
   int64_t handle;
 };
@@ -36,6 +36,13 @@ constexpr RootInfo kRoots[] = {
 };
 
 const std::string kNoField;
+
+std::string Quoted(const std::string& path) {
+  std::string quoted(1, '"');
+  quoted += path;
+  quoted += '"';
+  return quoted;
+}
 
 // The trace line of what a reverse action undid.
 void TraceDone(ReverseStep& s, const std::string& what, bool nested = false) {
@@ -66,7 +73,7 @@ Tried WriteDword(NativeSteps& steps, services::RegistryAccess& reg, RegRoot root
 
 // Value then the keys the write created, deepest first, as long as they hold nothing else.
 ReverseOutcome DeleteRegistry(ReverseStep& s) {
-  RegRoot root;
+  RegRoot root = RegRoot::LocalMachine;
   const bool known = RootOfHandleValue(s.Field(0), root);
   const std::string rootName = known ? RootName(root) : s.Field(0);
   const std::string& key = s.Field(1);
@@ -191,7 +198,7 @@ ReverseOutcome DeleteOdbcDriver(ReverseStep& s) {
 // Cuts what an append or a prepend added out of the current value, or deletes a value
 // the change wrote whole.
 ReverseOutcome DeleteEnvironment(ReverseStep& s) {
-  RegRoot root;
+  RegRoot root = RegRoot::LocalMachine;
   const bool known = RootOfHandleValue(s.Field(0), root);
   const std::string& key = s.Field(1);
   const std::string& name = s.Field(2);
@@ -287,6 +294,44 @@ struct ActionRow {
 
 // Remove Assembly, Delete Service and Remove ODBC DSN join the table once the platform
 // reaches the assembly cache, the service manager and the ODBC installer.
+ReverseOutcome RemoveAssembly(ReverseStep& s) {
+  const std::string& name = s.Field(0);
+  s.Progress("GAC: " + name, s.entry.weight);
+  // A cache that cannot remove it is not asked about.
+  if (s.steps.Machine().Gac().Uninstall(name, InstallReference(s.steps.Store())) == kSuccess)
+    TraceDone(s, "GAC: " + name);
+  return ReverseOutcome::Done;
+}
+
+ReverseOutcome DeleteService(ReverseStep& s) {
+  const std::string& name = s.Field(0);
+  s.Progress(name, s.entry.weight);
+  auto& services = s.steps.Machine().Services();
+  bool gone = false;
+  const Tried t = TryCall(
+      s.steps, name,
+      [&] {
+        const ErrorCode e = services.Delete(name);
+        gone = e == platform::kErrorServiceDoesNotExist;
+        return e;
+      },
+      [&] { return gone; });
+  if (t == Tried::Aborted) return ReverseOutcome::Aborted;
+  if (t == Tried::Succeeded && !gone) TraceDone(s, name);
+  return ReverseOutcome::Done;
+}
+
+ReverseOutcome RemoveOdbcDsn(ReverseStep& s) {
+  const std::string& name = s.Field(0);
+  s.Progress(name, s.entry.weight);
+  const uint16_t request = IsTrueText(s.Field(2)) ? platform::odbc_request::kRemoveSystemDsn
+                                                  : platform::odbc_request::kRemoveDsn;
+  // A data source the installer cannot remove is not asked about.
+  if (s.steps.Machine().Odbc().ConfigureDataSource(request, s.Field(1), "DSN=" + name + std::string(1, '\0')))
+    TraceDone(s, name);
+  return ReverseOutcome::Done;
+}
+
 constexpr ActionRow kActions[] = {
     {reverse::kDeleteRegistry, DeleteRegistry},
     {reverse::kDeleteFile, DeleteFileEntry},
@@ -297,11 +342,20 @@ constexpr ActionRow kActions[] = {
     {reverse::kDeleteEnvironment, DeleteEnvironment},
     {reverse::kRemoveIniEntry, RemoveIniEntry},
     {reverse::kDeleteFolder, DeleteFolder},
+    {reverse::kRemoveAssembly, RemoveAssembly},
+    {reverse::kDeleteService, DeleteService},
+    {reverse::kRemoveOdbcDsn, RemoveOdbcDsn},
 };
 
 }  // namespace
 
 const std::string& ReverseStep::Field(size_t n) const { return n < entry.data.size() ? entry.data[n] : kNoField; }
+
+platform::AssemblyReference InstallReference(const script::VariableStore& store) {
+  return {platform::kOpaqueStringScheme, store.Get("PRODUCTCODE"), "Quorvane"};
+}
+
+bool IsTrueText(std::string_view value) { return text::EqualsNoCase(value, "TRUE") || value == "-1"; }
 
 bool HasNestedData(std::string_view kind) {
   for (const char* nested :
@@ -375,7 +429,7 @@ Tried UnregisterFile(NativeSteps& steps, const std::string& path) {
   const bool program = text::EqualsNoCase(winpath::ExtractFileExt(path), ".EXE");
   // A path is quoted so that a blank in it cannot start another program.
   if (program) {
-    start.commandLine = "\"" + path + "\" /unregserver";
+    start.commandLine = Quoted(path) + " /unregserver";
     return TryCall(
         steps, path,
         [&] {
@@ -392,8 +446,10 @@ Tried UnregisterFile(NativeSteps& steps, const std::string& path) {
                        image.machine != pe::kMachineI386;
   const std::string entryPlatform = steps.TargetPlatform();
   steps.SetTargetPlatform(image64 ? "x64" : "Win32");
-  start.commandLine =
-      "\"" + winpath::Combine(machine.Os().SystemFolder(), "regsvr32.exe") + "\" \"" + path + "\" /u /s";
+  start.commandLine = Quoted(winpath::Combine(machine.Os().SystemFolder(), "regsvr32.exe"));
+  start.commandLine += ' ';
+  start.commandLine += Quoted(path);
+  start.commandLine += " /u /s";
   Tried t = TryCall(
       steps, path,
       [&] {

@@ -93,6 +93,13 @@ Tried TryCall(NativeSteps& steps, const std::string& object, Call call, Gone gon
   }
 }
 
+// The install reference under which the engine puts assemblies into the cache: the
+// product code in the opaque-string scheme.
+platform::AssemblyReference InstallReference(const script::VariableStore& store);
+
+// A flag field as the engine reads flags: "TRUE" in any letter case, or "-1".
+bool IsTrueText(std::string_view value);
+
 // The comma list with its first whole item equal to `item` cut out together with one
 // separator (", " or "," after it, else before it); the list as it was when no whole
 // item matches (a value that is only part of another item stays).

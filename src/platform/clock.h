@@ -16,6 +16,8 @@ class Clock {
   // A file's time (FILETIME ticks, UTC) in local time, short date and long time joined by
   // a blank ("3/9/2012 2:05:07 PM").
   virtual std::string FileTimeText(uint64_t fileTime) = 0;
+  // Waits on the calling thread (a worker polling the state of something the system does).
+  virtual void Sleep(uint32_t ms) = 0;
 };
 
 }  // namespace qv::platform

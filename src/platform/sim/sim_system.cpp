@@ -126,6 +126,9 @@ std::string SimSystem::FileTimeText(uint64_t fileTime) {
   return FormatPicture(formats.shortDate, time, formats) + " " + FormatPicture(formats.longTime, time, formats);
 }
 
+// The simulated time passes at once.
+void SimSystem::Sleep(uint32_t ms) { clock_.Advance(ms); }
+
 bool SimSystem::DesktopCompositionEnabled() {
   std::lock_guard lock(mutex_);
   // The composition switch exists from Vista on only.

@@ -57,6 +57,7 @@ class SimSystem : public OsInfo,
   std::string CurrentDateText() override;
   std::string CurrentTimeText() override;
   std::string FileTimeText(uint64_t fileTime) override;
+  void Sleep(uint32_t ms) override;
   bool DesktopCompositionEnabled() override;
   bool VisualThemesActive() override;
 

@@ -12,7 +12,9 @@ TEST(Win32AssemblyCacheTest, WithoutTheRuntimeTheCacheIsAnError) {
   Win32AssemblyCache gac;
   AssemblyReference ref{kOpaqueStringScheme, "{QV-TEST}", "Quorvane"};
   EXPECT_NE(gac.Uninstall("Qv.No.Such.Assembly", ref), kSuccess);
-  if (!LoadLibraryA("mscoree.dll")) EXPECT_EQ(gac.Install("C:\\none.dll", ref, false), kErrorModNotFound);
+  if (!LoadLibraryA("mscoree.dll")) {
+    EXPECT_EQ(gac.Install("C:\\none.dll", ref, false), kErrorModNotFound);
+  }
 }
 
 }  // namespace

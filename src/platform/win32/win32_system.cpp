@@ -357,6 +357,8 @@ std::string Win32System::CurrentTimeText() {
   return FormattedNow([](char* out, int size) { return GetTimeFormatA(LOCALE_USER_DEFAULT, 0, nullptr, nullptr, out, size); });
 }
 
+void Win32System::Sleep(uint32_t ms) { ::Sleep(ms); }
+
 std::string Win32System::FileTimeText(uint64_t fileTime) {
   FILETIME utc{DWORD(fileTime), DWORD(fileTime >> 32)}, local;
   SYSTEMTIME t;

@@ -48,6 +48,7 @@ class Win32System final : public OsInfo,
   std::string CurrentDateText() override;
   std::string CurrentTimeText() override;
   std::string FileTimeText(uint64_t fileTime) override;
+  void Sleep(uint32_t ms) override;
   // DwmIsCompositionEnabled of dwmapi.dll.
   bool DesktopCompositionEnabled() override;
   // IsThemeActive of uxtheme.dll.
