@@ -33,8 +33,12 @@ class FakeRunner final : public NativeRunner {
     calls.push_back({kind, line, record, store_.Get("KORV_IsCancelled")});
     return answer ? answer(kind) : NativeRunResult{};
   }
+  bool RebootNeeded() const override { return rebootNeeded; }
+  void FlushUninstallLog() override { ++flushes; }
   std::vector<Call> calls;
   std::function<NativeRunResult(const std::string& kind)> answer;
+  bool rebootNeeded = false;
+  int flushes = 0;
 
  private:
   script::VariableStore& store_;
@@ -634,6 +638,83 @@ TEST(ChangeRunTest, TheInterpreterStartsWithEveryComponentOffAndTheHandlersSwitc
                                                "AAAAA0001", "TRUE", "PAAAA0001_1", "C:\\A"}));
   EXPECT_EQ(install.Spool().Lines(), (Fields{"Write Registry", "7", "FALSE,2,K,N,D,STRING", "Win32"}));
   EXPECT_EQ(install.Spool().weight, 512u);
+}
+
+// ---- Apply Changes with the native engine ------------------------------------------------
+
+TEST(ApplyChangesTest, RunsTheUninstallAndTheSpoolAndReportsTheResult) {
+  struct Case {
+    const char* what;
+    const char* install;
+    const char* uninstall;
+    Vars vars;
+    std::function<NativeRunResult(const std::string&)> answer;
+    bool reboot;
+    std::vector<std::string> requests;
+    const char* result;
+    const char* lastError;
+    int flushes;
+  };
+  auto fails = [](int code, const char* error) {
+    return [=](const std::string& kind) {
+      return kind == request::kDelayedInstall ? NativeRunResult{code, error, false} : NativeRunResult{};
+    };
+  };
+  const Case cases[] = {
+      {"install", "TRUE", "FALSE", kDelayedNative, nullptr, false, {"DELAYEDINSTALL"}, "COMPLETE", "", 1},
+      {"changes made when met", "TRUE", "FALSE", {{"NATIVE_ENGINE", "TRUE"}}, nullptr, false, {}, "COMPLETE", "", 1},
+      {"uninstall", "FALSE", "TRUE", kDelayedNative, nullptr, false, {"UNINSTALL"}, "COMPLETE", "", 0},
+      {"both", "TRUE", "TRUE", kDelayedNative, nullptr, false, {"UNINSTALL", "DELAYEDINSTALL"}, "COMPLETE", "", 1},
+      {"a locked file", "TRUE", "FALSE", kDelayedNative, nullptr, true, {"DELAYEDINSTALL"}, "REBOOT", "", 1},
+      {"cancelled", "TRUE", "FALSE", kDelayedNative, fails(0, ""), false, {"DELAYEDINSTALL", "ROLLBACK"}, "CANCEL",
+       "Setup cancelled", 0},
+      {"broken down", "TRUE", "FALSE", kDelayedNative, fails(-1, "General setup failure"), false,
+       {"DELAYEDINSTALL", "ROLLBACK"}, "CANCEL", "General setup failure", 0},
+      {"no rollback", "TRUE", "FALSE",
+       {{"NATIVE_ENGINE", "TRUE"}, {"DELAYUNTIL_APPLYCHANGES", "TRUE"}, {"NATIVE_ROLLBACK", "FALSE"}}, fails(0, ""),
+       false, {"DELAYEDINSTALL"}, "CANCEL", "Setup cancelled", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChangeFixture x;
+    x.Set(c.vars);
+    x.f.run.silent = true;
+    x.runner.answer = c.answer;
+    x.runner.rebootNeeded = c.reboot;
+    x.Run("Apply Changes", {"", "$DONE$", c.install, c.uninstall});
+    std::vector<std::string> requests;
+    for (const auto& call : x.runner.calls) requests.push_back(call.kind);
+    EXPECT_EQ(requests, c.requests);
+    EXPECT_EQ(x.f.store.Get("DONE"), c.result);
+    EXPECT_EQ(x.f.store.Get("LASTERROR"), c.lastError);
+    EXPECT_EQ(x.f.store.Get("REBOOTCOMPUTER"), c.reboot ? "TRUE" : x.f.store.Get("REBOOTCOMPUTER"));
+    EXPECT_EQ(x.runner.flushes, c.flushes);
+  }
+}
+
+TEST(ApplyChangesTest, AForeignLogsFolderGoesAfterItsUninstall) {
+  ChangeFixture x;
+  auto& files = x.f.Machine().Files();
+  files.CreateFolderTree("C:\\Old\\Logs");
+  files.WriteWholeFile("C:\\Old\\Logs\\app.native.data.log", "x");
+  x.Set({{"NATIVE_ENGINE", "TRUE"}, {"NATIVE_LOGGING", "C:\\Old\\Logs\\app"}, {"NATIVE_ERROR", "IGNORE"}});
+  x.Run("Apply Changes", {"", "DONE", "FALSE", "TRUE"});
+  EXPECT_EQ(x.f.store.Get("DONE"), "COMPLETE");
+  EXPECT_FALSE(files.FolderExists("C:\\Old\\Logs"));
+  EXPECT_TRUE(files.FolderExists("C:\\Old"));
+  EXPECT_EQ(x.f.store.Get("NATIVE_ERROR"), "PROMPT");
+  EXPECT_EQ(x.f.store.Get("NATIVE_OVERWRITE_OLDER"), "FALSE");
+  EXPECT_EQ(x.runner.flushes, 0);
+}
+
+TEST(ApplyChangesTest, TheWindowsInstallerEngineIsNotThereYet) {
+  ChangeFixture x;
+  try {
+    x.Run("Apply Changes", {"", "DONE", "TRUE", "FALSE"});
+    FAIL() << "Apply Changes passed without an engine";
+  } catch (const EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find("Windows Installer engine"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -31,4 +31,6 @@ void RunDotNetInstallerClass(CommandContext& c);
 void RegisterAssembly(CommandContext& c);
 void EditXmlFile(CommandContext& c);
 
+void ApplyChanges(CommandContext& c);
+
 }  // namespace qv::engine::handlers

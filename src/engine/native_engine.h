@@ -24,8 +24,10 @@ class NativeEngine final : public NativeRunner {
   // queued since the one before.
   void SetSpool(const ChangeSpool& spool) { spool_ = &spool; }
 
+  bool RebootNeeded() const override { return shared_.rebootNeeded; }
+  void FlushUninstallLog() override { log_.Flush(log_.BasePath()); }
+
   UninstallLog& Log() { return log_; }
-  bool RebootNeeded() const { return shared_.rebootNeeded; }
 
  private:
   script::EngineContext& engine_;

@@ -29,6 +29,10 @@ class NativeRunner {
   // platform of a single change is the run's current one.
   virtual NativeRunResult RunOnWorker(const script::RunState& run, const std::string& kind, size_t line,
                                       const std::string& record) = 0;
+  // A file in use waits for the next restart (for the rest of the run).
+  virtual bool RebootNeeded() const = 0;
+  // Writes the uninstall log's pending entries to the installation's log files.
+  virtual void FlushUninstallLog() = 0;
 };
 
 }  // namespace qv::engine
