@@ -717,5 +717,48 @@ TEST(ApplyChangesTest, TheWindowsInstallerEngineIsNotThereYet) {
   }
 }
 
+// ---- Terminate Program ------------------------------------------------------------------
+
+TEST(TerminateProgramTest, ClosesTheTopmostMatchingWindowEachPass) {
+  ChangeFixture x;
+  auto& procs = x.f.Machine().SimProcs();
+  const auto other = procs.AddTopLevelWindow("Notepad", "notes.txt - Notepad");
+  // Stays open when asked: every pass asks it again.
+  const auto viewer = procs.AddTopLevelWindow("QvViewerMain", "Photo Viewer", false);
+  const auto second = procs.AddTopLevelWindow("QvViewerMain", "Photo Viewer - Album");
+  x.Run("Terminate Program", {"Photo Viewer", "QvViewer"});
+  EXPECT_EQ(procs.MessagesTo(second), (std::vector<std::string>{"WM_CANCELMODE", "WM_CLOSE"}));
+  EXPECT_EQ(procs.MessagesTo(viewer).size(), 18u);
+  EXPECT_TRUE(procs.MessagesTo(other).empty());
+  // Both texts empty: nothing is closed.
+  x.Run("Terminate Program", {"", ""});
+  EXPECT_TRUE(procs.MessagesTo(other).empty());
+}
+
+// A cancel with ABORTONERROR in a waiting command rolls the run back, with the native
+// engine only.
+TEST(RollBackAbortedRunTest, OnlyTheNativeEngineRollsBack) {
+  struct Case {
+    Vars vars;
+    bool rolledBack;
+  };
+  const Case cases[] = {
+      {{{"NATIVE_ENGINE", "TRUE"}}, true},
+      {{{"NATIVE_ENGINE", "TRUE"}, {"NATIVE_ROLLBACK", "FALSE"}}, false},
+      {{{"NATIVE_ENGINE", "FALSE"}}, false},
+  };
+  for (const Case& c : cases) {
+    ChangeFixture x;
+    x.Set(c.vars);
+    x.SetLines({{"Comment", {}}}, {""});
+    script::CommandContext context(x.f.engine, x.f.run, 0);
+    x.install.RollBackAbortedRun(context);
+    EXPECT_EQ(x.runner.calls.size(), c.rolledBack ? 1u : 0u);
+    if (c.rolledBack) {
+      EXPECT_EQ(x.runner.calls[0].kind, "ROLLBACK");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::engine

@@ -30,6 +30,7 @@ void GenerateNativeImages(CommandContext& c);
 void RunDotNetInstallerClass(CommandContext& c);
 void RegisterAssembly(CommandContext& c);
 void EditXmlFile(CommandContext& c);
+void TerminateProgram(CommandContext& c);
 
 void ApplyChanges(CommandContext& c);
 

@@ -103,7 +103,7 @@ void RegisterEngineCommands(script::CommandTable& table) {
       {.name = "Is MSI Setup Installed",
        .parameters = {Text("product code"), Result("result")},
        .handler = handlers::IsMsiSetupInstalled},
-      {.name = "Terminate Program", .parameters = {Text("caption"), Text("class")}},
+      {.name = "Terminate Program", .parameters = {Text("caption"), Text("class")}, .handler = handlers::TerminateProgram},
       {.name = "Generate Native Images", .parameters = {Text("assembly")}, .handler = handlers::GenerateNativeImages},
       {.name = "Run .NET Installer Class",
        .parameters = {Path("assembly"), Flag("install")},

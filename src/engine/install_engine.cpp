@@ -2,6 +2,7 @@
 
 #include "common/engine_error.h"
 #include "common/text.h"
+#include "engine/change_queue.h"
 
 namespace qv::engine {
 
@@ -42,6 +43,10 @@ bool InstallEngine::LoadSavedProperties(const std::string& path) {
   if (lines.size() % 2 == 1 && lines.back().empty()) lines.pop_back();
   savedProperties_ = std::move(lines);
   return true;
+}
+
+void InstallEngine::RollBackAbortedRun(script::CommandContext& c) {
+  if (text::EqualsNoCase(c.Store().Get("NATIVE_ENGINE"), "TRUE")) RequestRollback(c);
 }
 
 }  // namespace qv::engine

@@ -31,6 +31,7 @@ class InstallEngine final : public script::ChangeEngine {
   // Loads the saved property list of an installed product's engine cache folder, then
   // switches every Installer component off.
   void PrepareRun(script::RunState& run) override;
+  void RollBackAbortedRun(script::CommandContext& c) override;
 
   // ---- Windows Installer mode
   // Appends to the run list (CR LF kept as "$NEWLINE$") and to the saved list.

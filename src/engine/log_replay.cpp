@@ -1,4 +1,6 @@
 // Rollback and uninstall: the log replayed from the newest entry to the oldest.
+#include <utility>
+
 #include "common/comma_text.h"
 #include "common/win_path.h"
 #include "engine/reverse_actions.h"
@@ -58,10 +60,20 @@ class ReplayFrame {
 }  // namespace
 
 bool UninstallLog::Replay(NativeSteps& steps, bool uninstall) {
+  if (!uninstall) {
+    // A rollback takes back what this run did: the entries it logged and has not written
+    // yet. An installation that earlier runs logged into the same files stays; a failed
+    // repair or upgrade must not remove the product it was repairing.
+    const std::vector<LogEntry> entries = std::exchange(pending_, {});
+    ReplayFrame frame(steps, std::string(), std::string());
+    return ReplayEntries(steps, entries, false);
+  }
   const std::string base = BasePath();
   ReplayFrame frame(steps, base, Flush(base));
-  const std::vector<LogEntry> entries = Read(base);
+  return ReplayEntries(steps, Read(base), true);
+}
 
+bool UninstallLog::ReplayEntries(NativeSteps& steps, const std::vector<LogEntry>& entries, bool uninstall) {
   uint64_t total = 0;
   for (const LogEntry& e : entries) total += e.weight;
   steps.SetProgressMaximum(total);

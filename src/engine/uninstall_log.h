@@ -67,8 +67,9 @@ class UninstallLog {
   // The four files whole, oldest entry first; throws EngineError when one is missing.
   std::vector<LogEntry> Read(const std::string& base);
 
-  // Replays the log from the last entry to the first (uninstall, or a rollback that
-  // ignores a stop request). True when every entry was done.
+  // Replays the log from the last entry to the first: an uninstall the whole log (its
+  // files, after a flush), a rollback this run's entries not yet written (and it ignores
+  // a stop request). True when every entry was done.
   bool Replay(NativeSteps& steps, bool uninstall);
 
   // The four files exist at the current base and the installation's registration names
@@ -76,6 +77,8 @@ class UninstallLog {
   bool InstalledNatively();
 
  private:
+  bool ReplayEntries(NativeSteps& steps, const std::vector<LogEntry>& entries, bool uninstall);
+
   platform::Platform& machine_;
   script::VariableStore& store_;
   CacheBase cacheBase_;

@@ -361,15 +361,28 @@ TEST_F(UninstallLogTest, AMissingLogFailsTheReplayAndLeavesTheRunAsItWas) {
 
 TEST_F(UninstallLogTest, AFolderOnlyTheReplaysFlushMadeIsRemovedAgain) {
   Created("C:\\App\\one.txt");
-  ASSERT_TRUE(log_.Replay(steps_, false));
+  ASSERT_TRUE(log_.Replay(steps_, true));
   EXPECT_FALSE(machine_.Files().FolderExists("C:\\Cache"));
 
   // A log that was there before stays.
   Created("C:\\App\\two.txt");
   log_.Flush(kBase);
   Created("C:\\App\\three.txt");
-  ASSERT_TRUE(log_.Replay(steps_, false));
+  ASSERT_TRUE(log_.Replay(steps_, true));
   EXPECT_EQ(log_.Read(kBase).size(), 2u);
+}
+
+// A failed repair or upgrade takes back its own changes, not the installation an earlier
+// run logged into the same files.
+TEST_F(UninstallLogTest, ARollbackTakesBackOnlyThisRunsEntries) {
+  Created("C:\\App\\installed.txt");
+  log_.Flush(kBase);
+  Created("C:\\App\\repair.txt");
+  ASSERT_TRUE(log_.Replay(steps_, false));
+  EXPECT_TRUE(Exists("C:\\App\\installed.txt"));
+  EXPECT_FALSE(Exists("C:\\App\\repair.txt"));
+  EXPECT_EQ(log_.Read(kBase).size(), 1u);
+  EXPECT_TRUE(log_.Pending().empty());
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ bool EndWaitOnCancel(CommandContext& c, std::string_view origin) {
                                     platform::mb::kOk | platform::mb::kIconError);
   }
   if (IsTrue(store.Get("ABORTONERROR"))) {
-    // The setup is aborted: the run ends after this line.
+    // The setup is aborted with what it changed taken back; the run ends after this line.
+    if (c.Slots().changes) c.Slots().changes->RollBackAbortedRun(c);
     c.Run().leaveLoop = true;
     return true;
   }

@@ -6,6 +6,7 @@
 namespace qv::script {
 
 struct RunState;
+class CommandContext;
 
 class ChangeEngine {
  public:
@@ -17,6 +18,9 @@ class ChangeEngine {
   // Before the first line, after the bootstrap: the run's change state starts (every
   // Installer component off).
   virtual void PrepareRun(RunState& run) = 0;
+  // The setup is aborted (a cancel with ABORTONERROR): with the native engine, what this
+  // run changed is taken back, unless NATIVE_ROLLBACK is "FALSE".
+  virtual void RollBackAbortedRun(CommandContext& c) = 0;
 };
 
 }  // namespace qv::script
