@@ -7,6 +7,7 @@
 #include "common/utf8.h"
 #include "common/xml_document.h"
 #include "engine/change_handlers.h"
+#include "services/xml_ansi_text.h"
 #include "script/system_command_scope.h"
 
 namespace qv::engine {
@@ -19,53 +20,6 @@ enum Operation { kChangeExisting = 1, kAdd = 2, kDelete = 3, kRemoveAttributes =
 
 // Whether the operation leaves missing elements and attributes alone.
 bool ExistingOnly(int op) { return op == kChangeExisting || op == kDelete || op == kRemoveAttributes; }
-
-// Texts between the script (the system's ANSI code page) and the document (UTF-8).
-class AnsiText {
- public:
-  explicit AnsiText(platform::Locale& system) : system_(system) {}
-  std::string ToUtf8(std::string_view ansi) const { return utf8::FromUtf16(system_.AnsiToUtf16(ansi)); }
-  bool IsSystemCodePage(std::string_view encoding) const {
-    const std::string acp = std::to_string(system_.AnsiCodePage());
-    return encoding == "windows-" + acp || encoding == "cp" + acp;
-  }
-  bool Decode(std::string_view encoding, std::string_view bytes, std::u16string& text) const {
-    if (!IsSystemCodePage(encoding)) return false;
-    text = system_.AnsiToUtf16(bytes);
-    return true;
-  }
-  // The document's text in the encoding its declaration names. An encoding this engine
-  // cannot write gives UTF-8 with a declaration that says so, so the file stays readable.
-  std::string Encode(xml::Document& document, int indent) const {
-    const std::string encoding = document.DeclaredEncoding();
-    if (encoding == "utf-16" || encoding == "unicode" || encoding == "ucs-2") {
-      return "\xFF\xFE" + text::Utf16LeBytes(utf8::ToUtf16(document.Write(indent)));
-    }
-    if (encoding == "windows-1252" || encoding == "cp1252" || encoding == "iso-8859-1" || encoding == "latin1")
-      return cp1252::FromUtf8(document.Write(indent));
-    if (IsSystemCodePage(encoding)) return system_.Utf16ToAnsi(utf8::ToUtf16(document.Write(indent)));
-    if (!encoding.empty() && encoding != "utf-8" && encoding != "utf8" && encoding != "us-ascii" &&
-        encoding != "ascii") {
-      const size_t at = text::FindNoCase(document.declaration, encoding);
-      document.declaration.replace(at, encoding.size(), "UTF-8");
-    }
-    return document.Write(indent);
-  }
-
- private:
-  platform::Locale& system_;
-};
-
-std::vector<std::string> ElementNames(const std::string& path) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t end = std::min(text::FindChar(path, '\\', start), path.size());
-    if (end > start) names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
 
 struct XmlEdit {
   int op = 0;
@@ -161,13 +115,13 @@ namespace handlers {
 void EditXmlFile(CommandContext& c) {
   auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
   platform::FileSystem& files = c.Machine().Files();
-  const AnsiText ansi(c.Machine().Loc());
+  const services::XmlAnsiText ansi(c.Machine().Loc());
   const std::string file = c.Normalized(1);
   int32_t format = 0;
   text::ParseInt32(c.Param(3), format);
   const int indent = format ? 2 : 0;
   std::vector<std::string> path;
-  for (const std::string& name : ElementNames(c.Normalized(4))) path.push_back(ansi.ToUtf8(name));
+  for (const std::string& name : services::XmlElementNames(c.Normalized(4))) path.push_back(ansi.ToUtf8(name));
   XmlEdit edit;
   edit.text = ansi.ToUtf8(c.Expanded(5));
   for (const std::string& item : text::FromCommaText(c.Param(6))) {

@@ -5,41 +5,10 @@
 #include "common/text.h"
 #include "common/utf8.h"
 #include "script/system_command_scope.h"
+#include "services/xml_ansi_text.h"
 
 namespace qv::system {
 namespace {
-
-// Texts between the system's ANSI code page and UTF-8, through the system's own
-// conversions: characters the code page lacks become "?".
-class AnsiText {
- public:
-  explicit AnsiText(platform::Locale& system) : system_(system) {}
-
-  std::string ToUtf8(std::string_view ansi) const { return utf8::FromUtf16(system_.AnsiToUtf16(ansi)); }
-  std::string FromUtf8(std::string_view text) const { return system_.Utf16ToAnsi(utf8::ToUtf16(text)); }
-
-  // A document in the system's own code page ("windows-1250" on a central European system).
-  bool Decode(std::string_view encoding, std::string_view bytes, std::u16string& text) const {
-    const std::string acp = std::to_string(system_.AnsiCodePage());
-    if (encoding != "windows-" + acp && encoding != "cp" + acp) return false;
-    text = system_.AnsiToUtf16(bytes);
-    return true;
-  }
-
- private:
-  platform::Locale& system_;
-};
-
-std::vector<std::string> ElementNames(const std::string& path) {
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = std::min(text::FindChar(path, '\\', start), path.size());
-    if (end > start) names.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return names;
-}
 
 void GetXmlFileSettingsCommand(script::CommandContext& c) {
   c.EnsureVariable(c.Param(1));
@@ -50,7 +19,7 @@ void GetXmlFileSettingsCommand(script::CommandContext& c) {
   {
     auto scope = script::CommandScope(c, script::ScopeSteps::kRedirectionOnly);
     platform::FileSystem& files = c.Machine().Files();
-    const AnsiText ansi(c.Machine().Loc());
+    const services::XmlAnsiText ansi(c.Machine().Loc());
     std::string bytes;
     xml::Document document;
     auto decode = [&ansi](std::string_view encoding, std::string_view data, std::u16string& text) {
@@ -59,7 +28,7 @@ void GetXmlFileSettingsCommand(script::CommandContext& c) {
     if (files.FileExists(file) && files.ReadWholeFile(file, bytes) == platform::kSuccess &&
         document.Parse(bytes, nullptr, decode)) {
       std::vector<std::string> names;
-      for (const auto& name : ElementNames(elementPath)) names.push_back(ansi.ToUtf8(name));
+      for (const auto& name : services::XmlElementNames(elementPath)) names.push_back(ansi.ToUtf8(name));
       std::vector<std::string> values = XmlSettings(document, names, ansi.ToUtf8(attribute));
       for (auto& value : values) value = ansi.FromUtf8(value);
       result = text::JoinLines(values, text::kNewlineToken);

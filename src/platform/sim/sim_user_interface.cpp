@@ -42,55 +42,42 @@ int DefaultMessageBoxButton(uint32_t style) {
 int SimUserInterface::ShowMessageBox(WindowHandle owner, const std::string& text, const std::string& caption,
                                      uint32_t style) {
   std::lock_guard lock(mutex_);
-  UiRecord r;
-  r.kind = UiKind::MessageBox;
-  r.owner = owner;
-  r.text = text;
-  r.caption = caption;
-  r.style = style;
-  std::vector<int> buttons = MessageBoxButtons(style);
+  const std::vector<int> buttons = MessageBoxButtons(style);
   if (buttons.empty()) {
     // MessageBox fails (0) on a style it does not know, and shows nothing.
+    UiRecord r{.kind = UiKind::MessageBox, .owner = owner, .text = text, .caption = caption, .style = style};
     r.source = UiRecord::Source::Failed;
     r.note = "invalid message box style";
     log_.push_back(r);
     return 0;
   }
-  r.answer = DefaultMessageBoxButton(style);
+  return AnswerBoxLocked(owner, text, caption, style, buttons, DefaultMessageBoxButton(style), "this box");
+}
+
+PromptAnswer SimUserInterface::ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
+                                          const std::string& text) {
+  static const std::vector<int> kButtons = {int(PromptAnswer::Yes), int(PromptAnswer::No), int(PromptAnswer::Cancel),
+                                            int(PromptAnswer::YesToAll), int(PromptAnswer::NoToAll)};
+  std::lock_guard lock(mutex_);
+  const uint32_t style = kPromptStyle | (kind == PromptKind::Error ? mb::kIconError : mb::kIconQuestion);
+  return PromptAnswer(AnswerBoxLocked(owner, text, caption, style, kButtons, int(PromptAnswer::Yes), "the prompt"));
+}
+
+int SimUserInterface::AnswerBoxLocked(WindowHandle owner, const std::string& text, const std::string& caption,
+                                      uint32_t style, const std::vector<int>& buttons, int defaultButton,
+                                      const char* what) {
+  UiRecord r{.kind = UiKind::MessageBox, .owner = owner, .text = text, .caption = caption, .style = style};
+  r.answer = defaultButton;
   if (auto answer = TakeLocked(UiKind::MessageBox, text, caption)) {
     if (std::find(buttons.begin(), buttons.end(), answer->code) != buttons.end()) {
       r.answer = answer->code;
       r.source = UiRecord::Source::Scripted;
     } else {
-      r.note = "scripted answer " + std::to_string(answer->code) + " is not a button of this box";
+      r.note = "scripted answer " + std::to_string(answer->code) + " is not a button of " + what;
     }
   }
   log_.push_back(r);
   return r.answer;
-}
-
-PromptAnswer SimUserInterface::ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
-                                          const std::string& text) {
-  static constexpr PromptAnswer kButtons[] = {PromptAnswer::Yes, PromptAnswer::No, PromptAnswer::Cancel,
-                                              PromptAnswer::YesToAll, PromptAnswer::NoToAll};
-  std::lock_guard lock(mutex_);
-  UiRecord r;
-  r.kind = UiKind::MessageBox;
-  r.owner = owner;
-  r.text = text;
-  r.caption = caption;
-  r.style = kPromptStyle | (kind == PromptKind::Error ? mb::kIconError : mb::kIconQuestion);
-  r.answer = int(PromptAnswer::Yes);
-  if (auto answer = TakeLocked(UiKind::MessageBox, text, caption)) {
-    if (std::ranges::find(kButtons, PromptAnswer(answer->code)) != std::end(kButtons)) {
-      r.answer = answer->code;
-      r.source = UiRecord::Source::Scripted;
-    } else {
-      r.note = "scripted answer " + std::to_string(answer->code) + " is not a button of the prompt";
-    }
-  }
-  log_.push_back(r);
-  return PromptAnswer(r.answer);
 }
 
 void SimUserInterface::ProcessMessages() {

@@ -101,6 +101,10 @@ class SimUserInterface : public UserInterface {
 
  private:
   std::optional<UiAnswer> TakeLocked(UiKind kind, std::string_view text, std::string_view caption);
+  // A message box or prompt with these buttons, answered from the list (or with its
+  // default) and logged.
+  int AnswerBoxLocked(WindowHandle owner, const std::string& text, const std::string& caption, uint32_t style,
+                      const std::vector<int>& buttons, int defaultButton, const char* what);
 
   struct Timer {
     uint32_t interval;
