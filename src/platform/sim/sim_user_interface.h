@@ -41,9 +41,9 @@ struct UiRecord {
   std::string caption;
   uint32_t style = 0;
   int answer = 0;
-  std::string value;
+  std::string value{};
   Source source = Source::Default;
-  std::string note;  // why an answer was not the scripted one
+  std::string note{};  // why an answer was not the scripted one
 };
 
 // The buttons of a message box style in their order on the box; empty when the system
