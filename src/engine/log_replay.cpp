@@ -64,7 +64,10 @@ bool UninstallLog::Replay(NativeSteps& steps, bool uninstall) {
     // A rollback takes back what this run did: the entries it logged and has not written
     // yet. An installation that earlier runs logged into the same files stays; a failed
     // repair or upgrade must not remove the product it was repairing.
-    const std::vector<LogEntry> entries = std::exchange(pending_, {});
+    std::vector<LogEntry> entries = std::exchange(pending_, {});
+    // As the files would give them back: a list kept as a single item is unwrapped.
+    for (LogEntry& e : entries)
+      if (HasNestedData(e.kind)) e.data = text::FromNestedCommaText(text::ToCommaText(e.data));
     ReplayFrame frame(steps, std::string(), std::string());
     return ReplayEntries(steps, entries, false);
   }

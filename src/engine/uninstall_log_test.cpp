@@ -378,7 +378,11 @@ TEST_F(UninstallLogTest, ARollbackTakesBackOnlyThisRunsEntries) {
   Created("C:\\App\\installed.txt");
   log_.Flush(kBase);
   Created("C:\\App\\repair.txt");
+  // A list entry is reversed from memory as it would be from the files.
+  machine_.Files().SetProfileString("C:\\App\\app.ini", "S", "K", "a, b");
+  log_.Log(steps_, logged::kEditIniFile, text::ToCommaText({"C:\\App\\app.ini", "S", "K", "b"}));
   ASSERT_TRUE(log_.Replay(steps_, false));
+  EXPECT_EQ(machine_.Files().ProfileString("C:\\App\\app.ini", "S", "K", 100), "a");
   EXPECT_TRUE(Exists("C:\\App\\installed.txt"));
   EXPECT_FALSE(Exists("C:\\App\\repair.txt"));
   EXPECT_EQ(log_.Read(kBase).size(), 1u);
