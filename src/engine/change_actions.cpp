@@ -41,6 +41,16 @@ class LoggedEntry {
   void TakeBack() {
     if (log_.Pending().size() > before_) log_.TakeBack();
   }
+  // A change that failed halfway (a key or folder made before the write that failed)
+  // keeps its entry as long as something it lists exists, so that the replay removes it.
+  template <class Exists>
+  void TakeBackUnlessLeft(size_t firstListed, Exists exists) {
+    if (log_.Pending().size() <= before_) return;
+    const std::vector<std::string>& data = log_.Pending().back().data;
+    for (size_t n = firstListed; n < data.size(); ++n)
+      if (exists(data[n])) return;
+    log_.TakeBack();
+  }
 
  private:
   UninstallLog& log_;
@@ -124,7 +134,8 @@ bool WriteRegistry(NativeThread& t, const Fields& f) {
     attempt = TryUntilDone(t, where, [&] { return WriteTyped(access, root, key, name, data, type); });
   }
   if (attempt != Tried::Succeeded) {
-    entry.TakeBack();
+    // The layer creates the missing keys before it writes the value.
+    entry.TakeBackUnlessLeft(3, [&](const std::string& k) { return access.KeyExists(root, k); });
     return attempt == Tried::Ignored;
   }
   t.Trace("        < " + RootName(root) + "\\" + key + "\\" + name + data + " >");
@@ -144,7 +155,8 @@ bool CreateFolder(NativeThread& t, const Fields& f) {
     return files.FolderExists(folder) ? platform::kSuccess : error;
   });
   if (attempt != Tried::Succeeded) {
-    entry.TakeBack();
+    // The parents made before the failing level stay logged.
+    entry.TakeBackUnlessLeft(0, [&](const std::string& f) { return files.FolderExists(f); });
     return attempt == Tried::Ignored;
   }
   t.Trace("        < " + folder + " >");
@@ -241,6 +253,10 @@ bool EditIniFile(NativeThread& t, const Fields& f) {
     }
     remove = now.empty();
   }
+  // A file the write creates goes again with the entry (its entry is replayed after the
+  // INI entry's), not left behind holding an empty section.
+  LoggedEntry fileEntry(t.Log());
+  if (!remove && !files.FileExists(file)) t.Log().Log(t, logged::kCreateFile, file);
   LoggedEntry entry(t.Log());
   if (operation != "2" && operation != "4")
     t.Log().Log(t, logged::kEditIniFile, text::ToCommaText({file, section, key, operation == "3" ? value : ""}));
@@ -249,6 +265,7 @@ bool EditIniFile(NativeThread& t, const Fields& f) {
   });
   if (attempt != Tried::Succeeded) {
     entry.TakeBack();
+    fileEntry.TakeBackUnlessLeft(0, [&](const std::string& f) { return files.FileExists(f); });
     return attempt == Tried::Ignored;
   }
   t.Trace("        < " + what + " >");
@@ -281,7 +298,8 @@ bool SetEnvironment(NativeThread& t, const Fields& f) {
   if (IsTrueText(Field(f, 4)) && operation != "2")
     t.Log().Log(t, logged::kSetEnvironment,
                 text::ToCommaText({RootHandleValue(root), key, name, value, expandable ? "2" : "1",
-                                   position == "2" ? "TRUE" : "FALSE"}));
+                                   // A variable that did not exist is all this change's.
+                                   position == "2" || !exists ? "TRUE" : "FALSE"}));
   const std::string what = name + "=" + value;
   if (!t.Progress(what, 1024)) {
     entry.TakeBack();
@@ -362,7 +380,8 @@ bool CreateShortcut(NativeThread& t, const Fields& f) {
     if (t.Machine().ShellOps().SaveShortcut(file, link) == platform::kSuccess) break;
     const ErrorAnswer answer = t.AskOnError(t.Message(118) + "\r\n\r\n" + file, -1);
     if (answer == ErrorAnswer::Retry) continue;
-    entry.TakeBack();
+    // A shortcut file the failed save left behind stays logged, so that it goes again.
+    entry.TakeBackUnlessLeft(0, [&](const std::string& f) { return files.FileExists(f); });
     return answer == ErrorAnswer::Ignore;
   }
   t.Trace("        < " + file + " >");

@@ -298,7 +298,11 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
   }
   if (!folderFirst && !folderReady()) return Placement::Aborted;
 
-  log_.Log(*this, logKind, target);
+  // A move is taken back by moving the file home again, not by deleting the only copy.
+  if (move && logKind == logged::kCreateFile)
+    log_.Log(*this, logged::kMoveFile, text::ToCommaText({target, source}));
+  else
+    log_.Log(*this, logKind, target);
   auto& store = Store();
   for (;;) {
     const std::string backup = store.Get("NATIVE_PROGRESS");

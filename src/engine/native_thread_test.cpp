@@ -4,9 +4,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "common/comma_text.h"
 #include "engine/native_runner.h"
+#include "engine/reverse_actions.h"
 #include "script/progress_protocol.h"
 #include "services/registry_access.h"
 #include "support/command_fixture.h"
@@ -360,6 +362,75 @@ TEST_F(NativeThreadTest, FileTypesAndShortcuts) {
   EXPECT_EQ(link.target, "C:\\App\\viewer.exe");
   EXPECT_EQ(link.workingFolder, "C:\\App\\");
   EXPECT_EQ(link.showCommand, platform::show_command::kMaximized);
+}
+
+// What a change that was aborted, or that completed, leaves is taken back by the rollback
+// of the run: also a change that failed halfway (keys or folders made before the write
+// that failed, a shortcut file the failed save left), a list entry replayed from memory,
+// a new INI file, a new environment variable a change appended to, and a moved file.
+TEST_F(NativeThreadTest, ARollbackLeavesTheMachineAsItWas) {
+  struct Case {
+    const char* name;
+    std::string kind;
+    std::vector<std::string> record;
+    std::optional<FaultRule> fault;
+    std::function<bool()> restored;
+  };
+  auto& files = f.Machine().Files();
+  services::RegistryAccess reg(f.Machine().Reg(), platform::RegView::Default);
+  PutFile("C:\\Src\\mine.dat", "the user's");
+  PutFile("C:\\Src\\list.ini", "[S]\r\nK=a, b\r\n");
+  const Case cases[] = {
+      {"a value write that fails after its keys were made", "Write Registry",
+       {"FALSE", "1", "Software\\New\\Deep", "N", "x", "STRING"},
+       FaultRule::On(FaultOp::RegWrite, "HKCU\\Software\\New\\Deep\\N", platform::kErrorAccessDenied),
+       [&] { return !reg.KeyExists(RegRoot::CurrentUser, "Software\\New"); }},
+      {"a folder tree that fails halfway", "Create Folder", {"C:\\Tree\\A\\B"},
+       FaultRule::On(FaultOp::CreateFolder, "C:\\Tree\\A\\B", platform::kErrorAccessDenied),
+       [&] { return !files.FolderExists("C:\\Tree"); }},
+      {"a shortcut whose save fails", "Create Shortcut",
+       {"Link", "", "C:\\Src", "C:\\Src\\mine.dat", "", "", "", "", "0"},
+       FaultRule::On(FaultOp::Write, "C:\\Src\\Link.lnk", platform::kErrorDiskFull),
+       [&] { return !files.FileExists("C:\\Src\\Link.lnk"); }},
+      {"a new variable appended to", "Set Environment", {"QV_NEW", "C:\\Tail", "0", "1", "TRUE", "FALSE"}, {},
+       [&] { return !reg.ValueExists(RegRoot::CurrentUser, "Environment", "QV_NEW"); }},
+      {"a value added to an INI list", "Edit INI File", {"C:\\Src\\list.ini", "S", "K", "c", "3"}, {},
+       [&] { return ReadFile("C:\\Src\\list.ini") == "[S]\r\nK=a, b\r\n"; }},
+      {"a new INI file", "Edit INI File", {"C:\\Src\\new.ini", "S", "K", "v", "0"}, {},
+       [&] { return !files.FileExists("C:\\Src\\new.ini"); }},
+      {"a moved file", "Copy/Move Local Files", {"C:\\Src", "mine.dat", "C:\\Moved", "FALSE", "FALSE", ""}, {},
+       [&] { return ReadFile("C:\\Src\\mine.dat") == "the user's" && !files.FolderExists("C:\\Moved"); }},
+  };
+  f.store.SetVariable("NATIVE_ERROR", "ABORT", "test");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.Machine().Faults().Clear();
+    if (c.fault) f.Machine().Faults().Add(FaultRule(*c.fault).Times(1));
+    Run(c.kind, c.record);
+    f.store.SetVariable("KORV_IsCancelled", "", "test");
+    EXPECT_EQ(Run("ROLLBACK", {}).Result(), 1);
+    EXPECT_TRUE(c.restored()) << Trace();
+    EXPECT_TRUE(log.Pending().empty());
+  }
+}
+
+// An uninstall moves a file home only while its folder is still there (a move out of a
+// temporary folder that is gone by then deletes it like a copied file).
+TEST_F(NativeThreadTest, AnUninstallMovesAFileBackOnlyIntoItsOwnFolder) {
+  auto& files = f.Machine().Files();
+  f.store.SetVariable("NATIVE_LOGGING", "C:\\Logs\\app", "test");
+  files.CreateFolder("C:\\Logs");
+  for (const char* extension : kLogFileExtensions) PutFile(std::string("C:\\Logs\\app") + extension, "");
+  PutFile("C:\\Temp1\\a.dat", "A");
+  PutFile("C:\\Src\\b.dat", "B");
+  Run("Copy/Move Local Files", {"C:\\Temp1", "a.dat", "C:\\App", "FALSE", "FALSE", ""});
+  Run("Copy/Move Local Files", {"C:\\Src", "b.dat", "C:\\App", "FALSE", "FALSE", ""});
+  files.RemoveFolder("C:\\Temp1");
+  EXPECT_EQ(Run("UNINSTALL", {}).Result(), 1);
+  EXPECT_FALSE(files.FolderExists("C:\\Temp1"));
+  EXPECT_FALSE(files.FileExists("C:\\App\\a.dat"));
+  EXPECT_EQ(ReadFile("C:\\Src\\b.dat"), "B");
+  EXPECT_FALSE(files.FolderExists("C:\\App"));
 }
 
 }  // namespace

@@ -120,6 +120,40 @@ ReverseOutcome DeleteFileEntry(ReverseStep& s) {
   return ReverseOutcome::Done;
 }
 
+// A moved file was someone's before the setup took it: it goes back to its folder while
+// that folder is still there and nothing took its place; otherwise it is deleted like a
+// copied file (a move out of a temporary folder that is gone by now).
+ReverseOutcome MoveFileBack(ReverseStep& s) {
+  const std::string& target = s.Field(0);
+  const std::string& source = s.Field(1);
+  s.Progress(target, s.entry.weight);
+  auto& files = s.steps.Machine().Files();
+  const std::string sourceFolder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(source));
+  if (!source.empty() && files.FileExists(target) && !files.FileExists(source) && files.FolderExists(sourceFolder)) {
+    switch (TryCall(
+        s.steps, target + " -> " + source, [&] { return files.MoveFileTo(target, source); },
+        [&] { return !files.FileExists(target); })) {
+      case Tried::Aborted:
+        return ReverseOutcome::Aborted;
+      case Tried::Succeeded:
+        TraceDone(s, target + " -> " + source, true);
+        return ReverseOutcome::Done;
+      case Tried::Ignored:
+        return ReverseOutcome::Done;
+    }
+  }
+  switch (DeleteAFile(s.steps, target)) {
+    case Tried::Aborted:
+      return ReverseOutcome::Aborted;
+    case Tried::Succeeded:
+      TraceDone(s, target, true);
+      break;
+    case Tried::Ignored:
+      break;
+  }
+  return ReverseOutcome::Done;
+}
+
 ReverseOutcome UnregisterFileEntry(ReverseStep& s) {
   const std::string& file = s.Field(0);
   s.Progress("unregsvr32 " + file, s.entry.weight);
@@ -335,6 +369,7 @@ ReverseOutcome RemoveOdbcDsn(ReverseStep& s) {
 constexpr ActionRow kActions[] = {
     {reverse::kDeleteRegistry, DeleteRegistry},
     {reverse::kDeleteFile, DeleteFileEntry},
+    {reverse::kMoveFileBack, MoveFileBack},
     {reverse::kUnregisterFile, UnregisterFileEntry},
     {reverse::kUnshareFile, UnshareFile},
     {reverse::kUnshareSelfRegisteringFile, UnshareSelfRegisteringFile},
@@ -359,7 +394,8 @@ bool IsTrueText(std::string_view value) { return text::EqualsNoCase(value, "TRUE
 
 bool HasNestedData(std::string_view kind) {
   for (const char* nested :
-       {reverse::kDeleteEnvironment, reverse::kRemoveIniEntry, reverse::kRemoveOdbcDsn, reverse::kDeleteOdbcDriver})
+       {reverse::kDeleteEnvironment, reverse::kRemoveIniEntry, reverse::kRemoveOdbcDsn, reverse::kDeleteOdbcDriver,
+        reverse::kMoveFileBack})
     if (text::EqualsNoCase(kind, nested)) return true;
   return false;
 }

@@ -28,6 +28,8 @@ inline constexpr const char* kDeleteService = "Delete Service";
 inline constexpr const char* kDeleteOdbcDriver = "Delete ODBC Driver";
 inline constexpr const char* kDeleteEnvironment = "Delete Environment";
 inline constexpr const char* kRemoveIniEntry = "Remove INI Entry";
+// A moved file goes back where it came from (data: target, source).
+inline constexpr const char* kMoveFileBack = "Move File Back";
 inline constexpr const char* kRemoveOdbcDsn = "Remove ODBC DSN";
 inline constexpr const char* kDeleteFolder = "Delete Folder";
 }  // namespace reverse

@@ -37,6 +37,7 @@ constexpr Reversal kReversals[] = {
     {logged::kSetEnvironment, reverse::kDeleteEnvironment, 1024},
     {logged::kEditIniFile, reverse::kRemoveIniEntry, 10240},
     {logged::kCreateOdbcDsn, reverse::kRemoveOdbcDsn, 5120},
+    {logged::kMoveFile, reverse::kMoveFileBack, 1024},
 };
 
 std::string ParentKey(const std::string& key) {

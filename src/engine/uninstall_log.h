@@ -28,6 +28,8 @@ inline constexpr const char* kInstallOdbcDriver = "Install ODBC Driver";
 inline constexpr const char* kSetEnvironment = "Set Environment";
 inline constexpr const char* kEditIniFile = "Edit INI File";
 inline constexpr const char* kCreateOdbcDsn = "Create ODBC DSN";
+// A file moved by Copy/Move Local Files: the comma text of (target, source).
+inline constexpr const char* kMoveFile = "Move File";
 }  // namespace logged
 
 struct LogEntry {
