@@ -446,9 +446,19 @@ bool CreateOdbcDsn(NativeThread& t, const Fields& f) {
   const std::string attributes = text::ReplaceAll(Field(f, 3), "\r\n", std::string(1, '\0'));
   const std::string block = "DSN=" + name + std::string(1, '\0') + attributes + std::string(1, '\0');
   const uint16_t request = system ? platform::odbc_request::kAddSystemDsn : platform::odbc_request::kAddDsn;
-  // A data source the installer refuses is not asked about.
-  if (!t.Machine().Odbc().ConfigureDataSource(request, driver, block)) return true;
-  t.Log().Log(t, logged::kCreateOdbcDsn, text::ToCommaText({name, driver, system ? "TRUE" : "FALSE"}));
+  // Where the installer keeps the source: a failed call may have left it half made.
+  services::RegistryAccess access(t.Machine().Reg(), t.View());
+  const RegRoot root = system ? RegRoot::LocalMachine : RegRoot::CurrentUser;
+  const std::string key = std::string(system ? "SOFTWARE" : "Software") + "\\ODBC\\ODBC.INI\\" + name;
+  const bool existed = access.KeyExists(root, key);
+  const std::string entry = text::ToCommaText({name, driver, system ? "TRUE" : "FALSE"});
+  if (!t.Machine().Odbc().ConfigureDataSource(request, driver, block)) {
+    // A data source the installer refuses is not asked about; what it left of a new one
+    // is logged like a made one, so that the replay removes it.
+    if (!existed && access.KeyExists(root, key)) t.Log().Log(t, logged::kCreateOdbcDsn, entry);
+    return true;
+  }
+  t.Log().Log(t, logged::kCreateOdbcDsn, entry);
   t.Trace("        < " + name + " >");
   return true;
 }

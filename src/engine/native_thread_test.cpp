@@ -367,7 +367,8 @@ TEST_F(NativeThreadTest, FileTypesAndShortcuts) {
 // What a change that was aborted, or that completed, leaves is taken back by the rollback
 // of the run: also a change that failed halfway (keys or folders made before the write
 // that failed, a shortcut file the failed save left), a list entry replayed from memory,
-// a new INI file, a new environment variable a change appended to, and a moved file.
+// a new INI file, a new environment variable a change appended to, a data source the
+// ODBC installer left half made, and a moved file.
 TEST_F(NativeThreadTest, ARollbackLeavesTheMachineAsItWas) {
   struct Case {
     const char* name;
@@ -380,6 +381,9 @@ TEST_F(NativeThreadTest, ARollbackLeavesTheMachineAsItWas) {
   services::RegistryAccess reg(f.Machine().Reg(), platform::RegView::Default);
   PutFile("C:\\Src\\mine.dat", "the user's");
   PutFile("C:\\Src\\list.ini", "[S]\r\nK=a, b\r\n");
+  f.Machine().Reg().CreateKey(RegRoot::LocalMachine, "SOFTWARE\\ODBC\\ODBCINST.INI\\Text", platform::RegView::Default);
+  reg.WriteString(RegRoot::LocalMachine, "SOFTWARE\\ODBC\\ODBCINST.INI\\Text", "Driver", "C:\\text.dll");
+  f.Machine().Reg().CreateKey(RegRoot::CurrentUser, "Software\\ODBC\\ODBC.INI", platform::RegView::Default);
   const Case cases[] = {
       {"a value write that fails after its keys were made", "Write Registry",
        {"FALSE", "1", "Software\\New\\Deep", "N", "x", "STRING"},
@@ -398,6 +402,9 @@ TEST_F(NativeThreadTest, ARollbackLeavesTheMachineAsItWas) {
        [&] { return ReadFile("C:\\Src\\list.ini") == "[S]\r\nK=a, b\r\n"; }},
       {"a new INI file", "Edit INI File", {"C:\\Src\\new.ini", "S", "K", "v", "0"}, {},
        [&] { return !files.FileExists("C:\\Src\\new.ini"); }},
+      {"a data source the installer left half made", "Create ODBC DSN", {"Half", "Text", "FALSE", "Dir=C:\\Data"},
+       FaultRule::On(FaultOp::RegWrite, "HKCU\\Software\\ODBC\\ODBC.INI\\Half\\Dir", platform::kErrorAccessDenied),
+       [&] { return !reg.KeyExists(RegRoot::CurrentUser, "Software\\ODBC\\ODBC.INI\\Half"); }},
       {"a moved file", "Copy/Move Local Files", {"C:\\Src", "mine.dat", "C:\\Moved", "FALSE", "FALSE", ""}, {},
        [&] { return ReadFile("C:\\Src\\mine.dat") == "the user's" && !files.FolderExists("C:\\Moved"); }},
   };

@@ -6,6 +6,8 @@
 // run must leave the machine as it found it: rolled back after the abort, or, when the
 // change failed silently and the run completed, after an uninstall run. Only the
 // uninstall log files, which the engine keeps, may remain.
+//
+// QV_SWEEP_ONLY=<part of a point's name> prints the trace of the matching runs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -205,6 +207,7 @@ class SweepMachine {
     reg.CreateKey(RegRoot::LocalMachine, "System\\CurrentControlSet\\Control\\Session Manager\\Environment",
                   RegView::Default);
     reg.WriteValue(RegRoot::CurrentUser, "Environment", "QVPATH_CHG24", RegValue::String("C:\\old"), RegView::Default);
+    reg.CreateKey(RegRoot::LocalMachine, "SOFTWARE\\ODBC\\ODBCINST.INI\\SQL Server", RegView::Default);
     reg.WriteValue(RegRoot::LocalMachine, "SOFTWARE\\ODBC\\ODBCINST.INI\\SQL Server", "Driver",
                    RegValue::String("C:\\Windows\\system32\\sqlsrv32.dll"), RegView::Default);
     reg.CreateKey(RegRoot::CurrentUser, "Software\\ODBC\\ODBC.INI\\ODBC Data Sources", RegView::Default);
@@ -283,7 +286,7 @@ class NativeRollbackSweep : public ::testing::TestWithParam<bool> {
     ++points_;
     const testing::MachineSnapshot after = testing::TakeSnapshot(m.Machine());
     const auto diff = testing::Differences(before, after, [&](const std::string& path) {
-      return UninstallLogPart(before, after, path);
+      return path == "C:\\SWEEP.LOG" || UninstallLogPart(before, after, path);
     });
     if (only && name.find(only) != std::string::npos) {
       std::string bytes;
@@ -328,8 +331,10 @@ TEST_P(NativeRollbackSweep, EveryFailureAndCancelLeavesTheMachineAsItWas) {
 
   // A failure on each operation of each change.
   int faultPoints = 0;
+  std::string perChange;
   for (size_t c = 0; c < changes.size(); ++c) {
     if (!changes[c].ops) continue;
+    const int first = faultPoints;
     for (int skip = 0;; ++skip) {
       const std::string name = "change " + std::to_string(c + 1) + " (" + changes[c].line.name + " " +
                                changes[c].line.params.front() + "), operation " + std::to_string(skip + 1);
@@ -354,6 +359,7 @@ TEST_P(NativeRollbackSweep, EveryFailureAndCancelLeavesTheMachineAsItWas) {
       if (!planted) break;
       ++faultPoints;
     }
+    perChange += " " + std::to_string(faultPoints - first);
   }
 
   // A cancel at each progress report of the run.
@@ -367,6 +373,7 @@ TEST_P(NativeRollbackSweep, EveryFailureAndCancelLeavesTheMachineAsItWas) {
     ++cancelPoints;
   }
 
+  Report("failure points per change:" + perChange);
   Report(std::to_string(faultPoints) + " failure points, " + std::to_string(cancelPoints) +
          " cancel points, 1 complete install with uninstall: " + std::to_string(points_) + " runs checked, " +
          std::to_string(failures_.size()) + " left the machine changed");
