@@ -14,6 +14,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -274,11 +275,12 @@ bool UninstallLogPart(const testing::MachineSnapshot& a, const testing::MachineS
 
 class NativeRollbackSweep : public ::testing::TestWithParam<bool> {
  protected:
-  // Runs one fault point: a fresh machine, the run (with `plant` setting up the failure),
-  // then the check that the machine is back as it was. Returns false when the planted
-  // failure never happened (the point does not exist).
+  // Runs one fault point: a fresh machine, `plantAndRun` (which plants the failure and
+  // runs the setup), then the check that the machine is back as it was. Returns false
+  // when the planted failure never happened (the point does not exist).
   bool TryPoint(const std::string& name, const std::function<bool(SweepMachine&)>& plantAndRun) {
     const char* only = std::getenv("QV_SWEEP_ONLY");
+    current_ = name;
     SweepMachine m;
     const testing::MachineSnapshot before = testing::TakeSnapshot(m.Machine());
     if (!plantAndRun(m)) return false;
@@ -300,8 +302,21 @@ class NativeRollbackSweep : public ::testing::TestWithParam<bool> {
   // An install that still completed (a failure the engine lets pass silently) must be
   // taken back by the uninstall.
   void UninstallIfComplete(SweepMachine& m, const SweepMachine::Outcome& outcome) {
-    if (outcome.result != "COMPLETE") return;
+    if (outcome.result != "COMPLETE") {
+      ++rolledBack_;
+      return;
+    }
+    ++uninstalled_;
     m.Machine().Faults().Clear();
+    // A run that reports success despite the failure (a copy retried the plain way) put
+    // every file in place whole, as the clean install did.
+    if (installed_) {
+      const testing::MachineSnapshot now = testing::TakeSnapshot(m.Machine());
+      const auto diff = testing::Differences(*installed_, now, [&](const std::string& path) {
+        return path.size() < 3 || path[1] != ':' || path == "C:\\SWEEP.LOG" || UninstallLogPart(*installed_, now, path);
+      });
+      if (!diff.empty()) failures_.push_back(current_ + ", completed with other files:\n" + testing::JoinLines(diff));
+    }
     const auto removal = m.Run(UninstallScript());
     EXPECT_EQ(removal.result, "COMPLETE");
   }
@@ -311,6 +326,11 @@ class NativeRollbackSweep : public ::testing::TestWithParam<bool> {
   }
 
   int points_ = 0;
+  int rolledBack_ = 0;   // runs that aborted and rolled back
+  int uninstalled_ = 0;  // runs that completed and were uninstalled
+  std::string current_;  // the point being run
+  // The clean install's machine, which a run that completes must match in its files.
+  std::optional<testing::MachineSnapshot> installed_;
   std::vector<std::string> failures_;
 };
 
@@ -322,8 +342,12 @@ TEST_P(NativeRollbackSweep, EveryFailureAndCancelLeavesTheMachineAsItWas) {
   // The complete install, taken back by an uninstall run.
   int reports = 0;
   TryPoint("complete install, then uninstall", [&](SweepMachine& m) {
+    const testing::MachineSnapshot before = testing::TakeSnapshot(m.Machine());
     const auto outcome = m.Run(install);
     EXPECT_EQ(outcome.result, "COMPLETE");
+    // The sweep means something only when the install changes the machine a lot.
+    installed_ = testing::TakeSnapshot(m.Machine());
+    EXPECT_GT(testing::Differences(before, *installed_).size(), 60u);
     reports = outcome.reports;
     UninstallIfComplete(m, outcome);
     return true;
@@ -375,7 +399,8 @@ TEST_P(NativeRollbackSweep, EveryFailureAndCancelLeavesTheMachineAsItWas) {
 
   Report("failure points per change:" + perChange);
   Report(std::to_string(faultPoints) + " failure points, " + std::to_string(cancelPoints) +
-         " cancel points, 1 complete install with uninstall: " + std::to_string(points_) + " runs checked, " +
+         " cancel points, 1 complete install with uninstall: " + std::to_string(points_) + " runs checked (" +
+         std::to_string(rolledBack_) + " rolled back, " + std::to_string(uninstalled_) + " completed and uninstalled), " +
          std::to_string(failures_.size()) + " left the machine changed");
   EXPECT_GT(faultPoints, int(changes.size()));
   EXPECT_GT(cancelPoints, 30);
