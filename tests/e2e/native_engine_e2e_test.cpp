@@ -148,9 +148,7 @@ TEST_F(NativeEngineE2E, InstallsRollsBackAndTakesEverythingBack) {
   ProcessResult uninstall = RunSetup(setup, {"UNINSTALL=TRUE"});
   ASSERT_FALSE(uninstall.timedOut) << uninstall.output;
   EXPECT_EQ(Result(), "COMPLETE\r\n");
-  // As before the install, but for the file the install moved: an uninstall removes what
-  // it put in place and cannot know where a moved file came from.
-  WriteHostFile(folder_ + "/incoming/photo.dat", "moved");
+  // As before the install: the moved file is back where it came from.
   EXPECT_EQ(Snapshot(), before);
   EXPECT_NE(Reg({"query", "HKCU\\Software\\QuorvaneNative", "/reg:32"}).exitCode, 0) << "the keys it made are left";
   for (const char* view : {"/reg:32", "/reg:64"})
