@@ -35,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* kProductCode = "{5E2A9C71-3B4D-4F8E-A1C6-7D9B0E2F4A63}";  // of native_bench.qvs
+
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 double Median(std::vector<double> values) {
@@ -79,6 +81,19 @@ void CheckCopied(const fs::path& folder, int files) {
   for (const auto& e : fs::directory_iterator(folder)) found += e.is_regular_file();
   if (found != files)
     throw std::runtime_error(folder.string() + " holds " + std::to_string(found) + " files, not " + std::to_string(files));
+}
+
+// The uninstall log outlives an uninstall and a new install appends to it: each round
+// starts without one, so that the replay has the round's entries alone.
+void RemoveUninstallLog(const fs::path& drive) {
+  std::vector<fs::path> logs;
+  std::error_code ignored;
+  for (auto it = fs::recursive_directory_iterator(drive, fs::directory_options::skip_permission_denied, ignored);
+       it != fs::recursive_directory_iterator(); it.increment(ignored)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(kProductCode, 0) == 0 && name.find(".native.") != std::string::npos) logs.push_back(it->path());
+  }
+  for (const fs::path& log : logs) fs::remove(log);
 }
 
 double Stage(const fs::path& marks, const std::string& stage) {
@@ -129,6 +144,7 @@ class HostBench {
   }
 
   void Round(Figures& f) {
+    RemoveUninstallLog(setup_.Machine().SimFiles().HostPath("C:\\"));
     Run("/s MODE=registry COUNT=" + std::to_string(o_.count), "COMPLETE");
     f["queue"].push_back(Stage(Marks(), "queue"));
     f["apply"].push_back(Stage(Marks(), "apply"));
@@ -198,16 +214,18 @@ class WineBench {
     for (int i = 0; i < o.files; ++i)
       std::ofstream(drive_ / "qvbench" / "source" / ("file" + std::to_string(i) + ".txt"), std::ios::binary)
           << FileBytes(i);
-    // One wineserver for every run, so that no run pays for starting it.
-    Shell("\"" + Server() + "\" -p");
+    // One wineserver for every run, so that no run pays for starting it (one that runs
+    // already is kept).
+    std::system(("\"" + Server() + "\" -p 2>/dev/null").c_str());
   }
   ~WineBench() {
-    Shell("\"" + Server() + "\" -k");
+    std::system(("\"" + Server() + "\" -k").c_str());
     fs::remove_all(work_);
     fs::remove_all(drive_ / "qvbench");
   }
 
   void Round(Figures& f, int round) {
+    RemoveUninstallLog(drive_);
     Run("/s MODE=registry COUNT=" + std::to_string(o_.count), "COMPLETE");
     f["queue"].push_back(Stage(Marks(), "queue"));
     f["apply"].push_back(Stage(Marks(), "apply"));
