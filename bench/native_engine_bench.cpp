@@ -163,11 +163,13 @@ class HostBench {
 
   void Run(const std::string& arguments, const std::string& expected) {
     FreshFolder(Marks());
-    setup_.SetCommandLine(std::getenv("QV_BENCH_DEBUG") ? arguments + " /l=C:\\trace.log" : arguments);
+    setup_.SetCommandLine(arguments);
     qv::script::VariableStore store;
-    const int rc = qv::startup::Startup(setup_.Machine(), store).Run(); if (std::getenv("QV_BENCH_DEBUG")) { const std::string t = setup_.Read("C:\\trace.log"); std::fprintf(stderr, "exit %d\n", rc); for (const auto& r : setup_.Machine().SimUi().Log()) std::fprintf(stderr, "ui: %s\n", r.text.c_str()); std::fwrite(t.data(), 1, t.size(), stderr); }
+    const int exitCode = qv::startup::Startup(setup_.Machine(), store).Run();
     const std::string result = setup_.Read("C:\\qvbench\\result.txt");
-    if (result.rfind(expected, 0) != 0) throw std::runtime_error("host run \"" + arguments + "\" ended with " + result);
+    if (result.rfind(expected, 0) != 0)
+      throw std::runtime_error("host run \"" + arguments + "\" exited with " + std::to_string(exitCode) +
+                               " and the result \"" + result + "\"");
     setup_.Machine().Files().RemoveFile("C:\\qvbench\\result.txt");
   }
 
