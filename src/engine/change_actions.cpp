@@ -197,35 +197,49 @@ class TargetListing {
  public:
   explicit TargetListing(platform::FileSystem& files) : files_(files) {}
 
-  // True only when the folder, as read, has no file of the path's name. A name whose
-  // spelling the listing cannot settle (a short-name alias, trailing dots or spaces,
-  // characters beyond ASCII) is never called absent: PlaceFile looks it up itself.
+  // True only when the folder, as read, has no file of the path's name. Where ASCII
+  // upper case cannot settle the spelling (a short-name alias, trailing dots or spaces,
+  // characters beyond ASCII in the name or in the folder) nothing is called absent:
+  // PlaceFile looks the target up itself.
   bool Absent(const std::string& path) {
     const std::string name = winpath::ExtractFileName(path);
-    if (name.empty() || name.back() == '.' || name.back() == ' ' || name.find('~') != std::string::npos) return false;
-    for (unsigned char c : name)
-      if (c >= 0x80) return false;
-    return !Names(winpath::ExtractFilePath(path)).count(text::UpperCase(name));
+    if (name.empty() || name.back() == '.' || name.back() == ' ' || name.find('~') != std::string::npos ||
+        !Plain(name))
+      return false;
+    const Folder& folder = Read(winpath::ExtractFilePath(path));
+    return folder.plain && !folder.names.count(text::UpperCase(name));
   }
   // A file this command placed is there from now on.
   void Placed(const std::string& path) {
-    Names(winpath::ExtractFilePath(path)).insert(text::UpperCase(winpath::ExtractFileName(path)));
+    Read(winpath::ExtractFilePath(path)).names.insert(text::UpperCase(winpath::ExtractFileName(path)));
   }
 
  private:
-  std::set<std::string>& Names(const std::string& folder) {
-    const std::string key = text::UpperCase(folder);
+  struct Folder {
+    std::set<std::string> names;  // upper case
+    bool plain = true;            // every name is ASCII
+  };
+  static bool Plain(const std::string& name) {
+    for (unsigned char c : name)
+      if (c >= 0x80 || c == '?') return false;
+    return true;
+  }
+  Folder& Read(const std::string& path) {
+    const std::string key = text::UpperCase(path);
     auto it = folders_.find(key);
     if (it != folders_.end()) return it->second;
-    std::set<std::string>& names = folders_[key];
+    Folder& folder = folders_[key];
     std::vector<platform::DirEntry> found;
-    files_.FindFiles(WithBackslash(folder) + "*", found);
-    for (const auto& e : found) names.insert(text::UpperCase(e.name));
-    return names;
+    files_.FindFiles(WithBackslash(path) + "*", found);
+    for (const auto& e : found) {
+      folder.plain = folder.plain && Plain(e.name);
+      folder.names.insert(text::UpperCase(e.name));
+    }
+    return folder;
   }
 
   platform::FileSystem& files_;
-  std::map<std::string, std::set<std::string>> folders_;
+  std::map<std::string, Folder> folders_;
 };
 
 bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
