@@ -280,19 +280,19 @@ bool NativeThread::Overwrite(const std::string& source, const std::string& targe
 }
 
 NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const std::string& target, bool move,
-                                                const std::string& logKind, bool folderFirst) {
+                                                const std::string& logKind, bool folderFirst, bool targetAbsent) {
   auto& files = Machine().Files();
   const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(target));
   auto folderReady = [&] { return files.FolderExists(folder) || CarryOut("Create Folder", {folder}, true); };
   if (folderFirst && !folderReady()) return Placement::Aborted;
 
   bool abort = false;
-  if (!Overwrite(source, target, abort)) return abort ? Placement::Aborted : Placement::Skipped;
+  if (!targetAbsent && !Overwrite(source, target, abort)) return abort ? Placement::Aborted : Placement::Skipped;
 
   // A target in use cannot be replaced now: the new file waits in the engine cache
   // folder and takes its place at the next restart.
   std::string destination = target;
-  if (files.FileExists(target) && ReleaseFile(Machine(), target) == FileRelease::Locked) {
+  if (!targetAbsent && files.FileExists(target) && ReleaseFile(Machine(), target) == FileRelease::Locked) {
     destination = ReserveRestartCopy();
     if (destination.empty()) destination = target;
   }

@@ -90,10 +90,11 @@ class NativeThread final : public script::Worker, public NativeSteps {
                      const std::string& data, bool integer);
 
   // Placing one file: the overwrite decision, the locked-target test, the missing target
-  // folder, the uninstall entry, the copy or move. What became of it:
+  // folder, the uninstall entry, the copy or move. `targetAbsent`: the caller knows no
+  // file is at the target, which then is not looked up. What became of it:
   enum class Placement { Placed, Skipped, Failed, Aborted };
   Placement PlaceFile(const std::string& source, const std::string& target, bool move, const std::string& logKind,
-                      bool folderFirst);
+                      bool folderFirst, bool targetAbsent = false);
   // Proceed with a file over an existing target? Sets `abort` on Cancel.
   bool Overwrite(const std::string& source, const std::string& target, bool& abort);
 

@@ -234,6 +234,25 @@ TEST_F(NativeThreadTest, TheOverwriteDecision) {
   }
 }
 
+// The targets of one copy are known from one reading of each target folder; a file that
+// is there under another spelling, or in a subfolder, is still found and kept.
+TEST_F(NativeThreadTest, ACopyIntoAFolderWithFilesKeepsTheOnesThere) {
+  PutFile("C:\\Src\\a.txt", "new a");
+  PutFile("C:\\Src\\b.txt", "new b");
+  PutFile("C:\\Src\\Sub\\c.txt", "new c");
+  PutFile("C:\\Src\\Sub\\d.txt", "new d");
+  PutFile("C:\\Dst\\B.TXT", "old b");
+  PutFile("C:\\Dst\\Sub\\c.txt", "old c");
+  f.store.SetVariable("NATIVE_OVERWRITE", "NEVER", "test");
+  EXPECT_EQ(Run("Copy/Move Local Files", {"C:\\Src", "*.txt", "C:\\Dst", "TRUE", "TRUE", ""}).Result(), 1);
+  EXPECT_EQ(ReadFile("C:\\Dst\\a.txt"), "new a");
+  EXPECT_EQ(ReadFile("C:\\Dst\\B.TXT"), "old b");
+  EXPECT_EQ(ReadFile("C:\\Dst\\Sub\\c.txt"), "old c");
+  EXPECT_EQ(ReadFile("C:\\Dst\\Sub\\d.txt"), "new d");
+  // Only the files placed have an uninstall entry.
+  EXPECT_EQ(log.Pending().size(), 2u);
+}
+
 TEST_F(NativeThreadTest, ANewerSourceIsAskedAboutWithBothVersionsAndDates) {
   PutFile("C:\\Src\\f.txt", "new");
   PutFile("C:\\Dst\\f.txt", "old");
