@@ -8,6 +8,7 @@
 #include "common/comma_text.h"
 #include "common/text.h"
 #include "common/win_path.h"
+#include "engine/file_enumeration.h"
 #include "engine/reverse_actions.h"
 #include "services/registry_access.h"
 
@@ -165,40 +166,17 @@ bool CreateFolder(NativeThread& t, const Fields& f) {
   return true;
 }
 
-// The files of one folder that match the mask (no folders).
-std::vector<std::string> MatchingFiles(platform::FileSystem& files, const std::string& folder, const std::string& mask) {
-  std::vector<platform::DirEntry> found;
-  files.FindFiles(WithBackslash(folder) + mask, found);
-  std::vector<std::string> paths;
-  for (const auto& e : found)
-    if (!(e.attributes & platform::attr::kDirectory)) paths.push_back(WithBackslash(folder) + e.name);
-  return paths;
-}
-
 bool DeleteFiles(NativeThread& t, const Fields& f) {
   const std::string where = WithBackslash(Field(f, 0)) + Field(f, 1);
   if (!t.Progress(where, 102400)) return false;
   auto& files = t.Machine().Files();
-  const std::vector<std::string> paths = MatchingFiles(files, Field(f, 0), Field(f, 1));
-  for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
-    files.SetAttributes(*it, platform::attr::kNormal);
-    files.RemoveFile(*it);
+  const std::vector<EnumeratedFile> found = EnumerateFiles(files, Field(f, 0), Field(f, 1), false);
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    files.SetAttributes(it->path, platform::attr::kNormal);
+    files.RemoveFile(it->path);
   }
   t.Trace("        < " + where + " >");
   return true;
-}
-
-// Subfolders first (each with its own subfolders first), then the folder's own files.
-void EnumerateByMask(platform::FileSystem& files, const std::string& folder, const std::string& mask, bool recurse,
-                     std::vector<std::string>& out) {
-  if (recurse) {
-    std::vector<platform::DirEntry> entries;
-    files.FindFiles(WithBackslash(folder) + "*", entries);
-    for (const auto& e : entries)
-      if ((e.attributes & platform::attr::kDirectory) && e.name != "." && e.name != "..")
-        EnumerateByMask(files, WithBackslash(folder) + e.name, mask, true, out);
-  }
-  for (std::string& path : MatchingFiles(files, folder, mask)) out.push_back(std::move(path));
 }
 
 // The names already in each destination folder of one command, each folder read once.
@@ -265,11 +243,11 @@ bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
     newName.clear();
   const std::string what = WithBackslash(source) + mask + " -> " + WithBackslash(target);
   if (!t.DelayedRun() && !t.Progress(what, 1048576)) return false;
-  std::vector<std::string> found;
-  EnumerateByMask(t.Machine().Files(), source, mask, recurse, found);
+  const std::vector<EnumeratedFile> found = EnumerateFiles(t.Machine().Files(), source, mask, recurse);
   const std::string sourceFolder = WithBackslash(source);
   TargetListing listing(t.Machine().Files());
-  for (const std::string& file : found) {
+  for (const EnumeratedFile& entry : found) {
+    const std::string& file = entry.path;
     const std::string folder = winpath::ExtractFilePath(file);
     const std::string relative = text::StartsWithNoCase(folder, sourceFolder) ? folder.substr(sourceFolder.size()) : "";
     const std::string name = newName.empty() ? winpath::ExtractFileName(file) : newName;
