@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "platform/win32/win32_listening_window.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_scratch_folder.h"
 
@@ -157,23 +158,11 @@ LRESULT CALLBACK CloseNotesProc(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND MakeCloseNotes(CloseNotes& noted) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = CloseNotesProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "QvCloseNotes";
-  RegisterClassA(&wc);
-  HWND window = CreateWindowExA(0, wc.lpszClassName, "qv listening window", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                nullptr, nullptr, wc.hInstance, nullptr);
-  if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&noted));
-  return window;
-}
-
 // The desktop's windows with class and caption; a close request arrives as cancel mode,
 // then close.
 TEST(Win32TopLevelWindowsTest, ListsWindowsAndAsksOneToClose) {
   CloseNotes noted;
-  HWND window = MakeCloseNotes(noted);
+  HWND window = testing::MakeListeningWindow("QvCloseNotes", CloseNotesProc, noted);
   ASSERT_NE(window, nullptr);
   Win32Processes procs;
   std::vector<TopLevelWindow> windows;

@@ -11,6 +11,7 @@
 #include "common/pe_image.h"
 #include "common/text.h"
 #include "common/win_path.h"
+#include "platform/win32/win32_listening_window.h"
 #include "platform/win32/win32_platform.h"
 #include "platform/win32/win32_scratch_folder.h"
 
@@ -359,22 +360,10 @@ LRESULT CALLBACK SettingNotesProc(HWND window, UINT message, WPARAM wParam, LPAR
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-HWND MakeSettingNotes(SettingNotes& noted) {
-  WNDCLASSA wc{};
-  wc.lpfnWndProc = SettingNotesProc;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = "QvSettingNotes";
-  RegisterClassA(&wc);
-  HWND window = CreateWindowExA(0, wc.lpszClassName, "qv listening window", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                                nullptr, nullptr, wc.hInstance, nullptr);
-  if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&noted));
-  return window;
-}
-
 // The environment notice reaches the top-level windows with the text "Environment".
 TEST(Win32EnvironmentTest, BroadcastsTheEnvironmentChange) {
   SettingNotes noted;
-  HWND window = MakeSettingNotes(noted);
+  HWND window = testing::MakeListeningWindow("QvSettingNotes", SettingNotesProc, noted);
   ASSERT_NE(window, nullptr);
   Win32Platform platform;
   platform.Env().BroadcastEnvironmentChange();
