@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qv::platform {
 
@@ -39,6 +40,33 @@ inline constexpr int kIdNo = 7;
 enum class PromptKind { Error, Confirmation };  // the error or the question icon
 enum class PromptAnswer : int { Cancel = 2, Yes = 6, No = 7, NoToAll = 9, YesToAll = 10 };
 
+// A question form of the engine's own (the media retry questions): a text, radio
+// choices, edit fields in a group, a note, two buttons, and a timer that answers for a
+// user who is away. "&" marks access keys in every text.
+struct QuestionForm {
+  std::string caption{};
+  std::string text{};
+  std::string choicesLabel{};  // above the choices ("Would you like to:"); may be empty
+  std::vector<std::string> choices{};
+  int chosen = 0;  // in: the choice checked at start; out: the one checked when it closed
+  struct Field {
+    std::string label{};
+    std::string value{};  // in: shown; out: as the user left it
+    bool secret = false;  // a password field
+  };
+  std::string fieldsGroup{};  // the caption of the group around the fields
+  std::vector<Field> fields{};
+  std::string note{};
+  std::string okText = "OK";
+  std::string cancelText = "Cancel";
+  int okResult = mb::kIdOk;
+  int cancelResult = mb::kIdCancel;
+  // When not 0, the form closes by itself after this many milliseconds with the OK
+  // result and `timeoutChoice` chosen.
+  uint32_t timeoutMs = 0;
+  int timeoutChoice = 0;
+};
+
 class UserInterface {
  public:
   virtual ~UserInterface() = default;
@@ -49,6 +77,10 @@ class UserInterface {
   // pressed; Cancel when the system could not show it. Yes is the default button.
   virtual PromptAnswer ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
                                   const std::string& text) = 0;
+  // Shows the question form modal to `owner` (0: none) and returns okResult or
+  // cancelResult (Escape and the close box give cancelResult); fills in the choice and
+  // the fields as the user left them.
+  virtual int ShowQuestionForm(WindowHandle owner, QuestionForm& form) { return form.cancelResult; }
   // Handles the window messages waiting in the calling thread's queue, then returns.
   virtual void ProcessMessages() = 0;
 
