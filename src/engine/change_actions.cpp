@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "common/win_path.h"
 #include "engine/file_enumeration.h"
+#include "engine/payload_actions.h"
 #include "engine/reverse_actions.h"
 #include "services/registry_access.h"
 
@@ -252,8 +253,8 @@ bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
     const std::string relative = text::StartsWithNoCase(folder, sourceFolder) ? folder.substr(sourceFolder.size()) : "";
     const std::string name = newName.empty() ? winpath::ExtractFileName(file) : newName;
     const std::string destination = WithBackslash(target) + relative + name;
-    const NativeThread::Placement placed =
-        t.PlaceFile(file, destination, !copy, logged::kCreateFile, true, listing.Absent(destination));
+    const NativeThread::Placement placed = t.PlaceFile(
+        file, destination, {.move = !copy, .folderFirst = true, .targetAbsent = listing.Absent(destination)});
     if (placed == NativeThread::Placement::Aborted) return false;
     if (placed == NativeThread::Placement::Placed) listing.Placed(destination);
   }
@@ -514,6 +515,10 @@ ChangeAction FindChangeAction(std::string_view kind) {
       {"Control Service", ControlService},
       {"Create ODBC DSN", CreateOdbcDsn},
       {"Advertised Shortcut", CreateShortcut},
+      {"Install Files", InstallFilesAction},
+      {"Install Assembly", InstallAssemblyAction},
+      {"Install Service", InstallServiceAction},
+      {"Install ODBC Driver", InstallOdbcDriverAction},
   };
   for (const auto& [name, action] : kActions)
     if (name == kind) return action;

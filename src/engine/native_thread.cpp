@@ -279,15 +279,20 @@ bool NativeThread::Overwrite(const std::string& source, const std::string& targe
   return false;
 }
 
-NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const std::string& target, bool move,
-                                                const std::string& logKind, bool folderFirst, bool targetAbsent) {
+NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const std::string& target,
+                                                const PlaceOptions& options, std::string* written) {
+  const bool move = options.move;
+  const bool folderFirst = options.folderFirst;
+  const bool targetAbsent = options.targetAbsent;
+  const std::string& logKind = options.logKind;
   auto& files = Machine().Files();
   const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(target));
   auto folderReady = [&] { return files.FolderExists(folder) || CarryOut("Create Folder", {folder}, true); };
   if (folderFirst && !folderReady()) return Placement::Aborted;
 
   bool abort = false;
-  if (!targetAbsent && !Overwrite(source, target, abort)) return abort ? Placement::Aborted : Placement::Skipped;
+  if (!targetAbsent && !options.decided && !Overwrite(source, target, abort))
+    return abort ? Placement::Aborted : Placement::Skipped;
 
   // A target in use cannot be replaced now: the new file waits in the engine cache
   // folder and takes its place at the next restart.
@@ -299,9 +304,10 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
   if (!folderFirst && !folderReady()) return Placement::Aborted;
 
   // A move is taken back by moving the file home again, not by deleting the only copy.
+  const bool logged = !logKind.empty();
   if (move && logKind == logged::kCreateFile)
     log_.Log(*this, logged::kMoveFile, text::ToCommaText({target, source}));
-  else
+  else if (logged)
     log_.Log(*this, logKind, target);
   auto& store = Store();
   for (;;) {
@@ -311,20 +317,21 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
     if (error == platform::kSuccess || files.FileExists(destination)) break;
     store.SetVariable("NATIVE_PROGRESS", backup, "Native Engine");
     if (context_->StopRequested()) {
-      log_.TakeBack();
+      if (logged) log_.TakeBack();
       return Placement::Aborted;
     }
     switch (AskOnFailure(error, destination)) {
       case ErrorAnswer::Retry:
         continue;
       case ErrorAnswer::Ignore:
-        log_.TakeBack();
+        if (logged) log_.TakeBack();
         return Placement::Failed;
       case ErrorAnswer::Abort:
-        log_.TakeBack();
+        if (logged) log_.TakeBack();
         return Placement::Aborted;
     }
   }
+  if (written) *written = destination;
   if (destination != target) {
     Machine().Reboot().MoveAtRestart(destination, target);
     SetRebootNeeded();

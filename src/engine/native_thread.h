@@ -76,6 +76,7 @@ class NativeThread final : public script::Worker, public NativeSteps {
   void NotifyEnvironmentChange() override;
 
   // For the actions.
+  script::EngineContext& Engine() { return engine_; }
   // Carries out one change in its frame; false when it was aborted.
   bool CarryOut(const std::string& kind, const Fields& fields, bool internal);
   UninstallLog& Log() { return log_; }
@@ -90,11 +91,19 @@ class NativeThread final : public script::Worker, public NativeSteps {
                      const std::string& data, bool integer);
 
   // Placing one file: the overwrite decision, the locked-target test, the missing target
-  // folder, the uninstall entry, the copy or move. `targetAbsent`: the caller knows no
-  // file is at the target, which then is not looked up. What became of it:
+  // folder, the uninstall entry, the copy or move. What became of it:
   enum class Placement { Placed, Skipped, Failed, Aborted };
-  Placement PlaceFile(const std::string& source, const std::string& target, bool move, const std::string& logKind,
-                      bool folderFirst, bool targetAbsent = false);
+  struct PlaceOptions {
+    bool move = false;
+    std::string logKind = logged::kCreateFile;  // empty: nothing is logged for the file
+    bool folderFirst = false;   // the missing target folder is made before the decision
+    bool targetAbsent = false;  // the caller knows no file is at the target: not looked up
+    bool decided = false;       // the caller has made the overwrite decision itself
+  };
+  // `written`, when given, gets the file actually written: the target, or the copy in
+  // the engine cache folder that takes its place at the next restart.
+  Placement PlaceFile(const std::string& source, const std::string& target, const PlaceOptions& options,
+                      std::string* written = nullptr);
   // Proceed with a file over an existing target? Sets `abort` on Cancel.
   bool Overwrite(const std::string& source, const std::string& target, bool& abort);
 

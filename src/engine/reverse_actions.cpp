@@ -457,15 +457,29 @@ std::string RemoveListItem(const std::string& list, const std::string& item) {
   return list;
 }
 
-Tried UnregisterFile(NativeSteps& steps, const std::string& path) {
-  auto& machine = steps.Machine();
-  const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(path));
-  platform::ProcessStart start;
-  start.folder = folder;
-  const bool program = text::EqualsNoCase(winpath::ExtractFileExt(path), ".EXE");
+bool IsProgramFile(const std::string& path) { return text::EqualsNoCase(winpath::ExtractFileExt(path), ".EXE"); }
+
+bool Is64BitImage(platform::Platform& machine, const std::string& path) {
+  std::string head;
+  pe::Image image;
+  return machine.Files().ReadRange(path, 0, 65536, head) == kSuccess && pe::ParseHeaders(head, image) &&
+         image.machine != pe::kMachineI386;
+}
+
+std::string RegistrationCommand(platform::Platform& machine, const std::string& path, bool unregister) {
   // A path is quoted so that a blank in it cannot start another program.
-  if (program) {
-    start.commandLine = Quoted(path) + " /unregserver";
+  if (IsProgramFile(path)) return Quoted(path) + (unregister ? " /unregserver" : " /regserver");
+  return Quoted(winpath::Combine(machine.Os().SystemFolder(), "regsvr32.exe")) + " " + Quoted(path) +
+         (unregister ? " /u /s" : " /s");
+}
+
+Tried RunRegistration(NativeSteps& steps, const std::string& path, bool unregister) {
+  auto& machine = steps.Machine();
+  platform::ProcessStart start;
+  start.folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(path));
+  start.commandLine = RegistrationCommand(machine, path, unregister);
+  if (IsProgramFile(path)) {
+    // A program registers itself in its own time: it is not waited for.
     return TryCall(
         steps, path,
         [&] {
@@ -475,17 +489,10 @@ Tried UnregisterFile(NativeSteps& steps, const std::string& path) {
         },
         [] { return false; });
   }
+  start.show = 0;  // hidden
   // regsvr32 must match the library's bitness: the 64-bit one for a 64-bit image.
-  std::string head;
-  pe::Image image;
-  const bool image64 = machine.Files().ReadRange(path, 0, 65536, head) == kSuccess && pe::ParseHeaders(head, image) &&
-                       image.machine != pe::kMachineI386;
   const std::string entryPlatform = steps.TargetPlatform();
-  steps.SetTargetPlatform(image64 ? "x64" : "Win32");
-  start.commandLine = Quoted(winpath::Combine(machine.Os().SystemFolder(), "regsvr32.exe"));
-  start.commandLine += ' ';
-  start.commandLine += Quoted(path);
-  start.commandLine += " /u /s";
+  steps.SetTargetPlatform(Is64BitImage(machine, path) ? "x64" : "Win32");
   Tried t = TryCall(
       steps, path,
       [&] {
@@ -498,5 +505,7 @@ Tried UnregisterFile(NativeSteps& steps, const std::string& path) {
   steps.SetTargetPlatform(entryPlatform);
   return t;
 }
+
+Tried UnregisterFile(NativeSteps& steps, const std::string& path) { return RunRegistration(steps, path, true); }
 
 }  // namespace qv::engine

@@ -111,8 +111,16 @@ std::string RemoveListItem(const std::string& list, const std::string& item);
 // deleted at the next restart (the run then needs one). A missing file counts as deleted.
 Tried DeleteAFile(NativeSteps& steps, const std::string& path);
 
-// Undoes a registration: regsvr32 /u of the system folder for a library (waited for, in
-// the file's bitness), "/unregserver" for a program (not waited for).
+// A program file (".EXE") registers itself with "/regserver"; anything else through
+// the system folder's regsvr32 in the file's own bitness.
+bool IsProgramFile(const std::string& path);
+bool Is64BitImage(platform::Platform& machine, const std::string& path);
+// The command line that registers (or unregisters) the file, silently.
+std::string RegistrationCommand(platform::Platform& machine, const std::string& path, bool unregister);
+// Runs it: a library's regsvr32 hidden in the file's folder and waited for, in the
+// file's bitness; a program not waited for. Failures go to the error prompt.
+Tried RunRegistration(NativeSteps& steps, const std::string& path, bool unregister);
+// Undoes a registration.
 Tried UnregisterFile(NativeSteps& steps, const std::string& path);
 
 }  // namespace qv::engine

@@ -1,5 +1,7 @@
 #include "startup/run_subsystems.h"
 
+#include "engine/source_acquisition.h"
+
 namespace qv::startup {
 
 RunSubsystems::RunSubsystems(script::EngineContext& engine)
@@ -22,6 +24,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   workers.SetDialogs(&dialogs);
   nativeEngine.SetSpool(changes.Spool());
   changes.installedNatively = [this] { return nativeEngine.Log().InstalledNatively(); };
+  changes.sourcesReachable = [&engine](script::RunState& run, size_t) { return engine::AcquireSources(engine, run); };
 }
 
 RunSubsystems::~RunSubsystems() { engine_.slots = {}; }
