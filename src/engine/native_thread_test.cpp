@@ -11,7 +11,7 @@
 #include "engine/reverse_actions.h"
 #include "script/progress_protocol.h"
 #include "services/registry_access.h"
-#include "engine/native_thread_fixture.h"
+#include "engine/native_thread_test_support.h"
 #include "support/command_fixture.h"
 #include "support/run_trace.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/file_groups.h"
-#include "engine/native_thread_fixture.h"
+#include "engine/native_thread_test_support.h"
 #include "engine/reverse_actions.h"
 #include "engine/source_acquisition.h"
 #include "services/registry_access.h"
