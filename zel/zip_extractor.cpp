@@ -49,6 +49,7 @@ class Extraction {
     if (Error e = SelectEntries(entries, request_.names, selected)) return e;
     std::vector<std::string> relative(selected.size());
     keys_.resize(selected.size());
+    bool unlockedOne = false;
     for (size_t i = 0; i < selected.size(); ++i) {
       const ZipEntry& entry = entries[selected[i]];
       std::string reason;
@@ -56,11 +57,12 @@ class Extraction {
         return Fail(ZEL_ERROR_UNSAFE_NAME, UnsafeNameText(entry.name, reason));
       if (entry.encrypted) AskPassword();
       if (Error e = ZipReader::CheckExtractable(entry)) return e;
-      // A wrong password is found here, from each entry's verifier, before anything is
-      // written.
-      if (entry.NeedsPassword()) {
-        keys_[i] = std::make_unique<aes::Keys>();
-        if (Error e = archive_.UnlockEntry(entry, password_, *keys_[i])) return e;
+      // A wrong password shows in the first encrypted entry's verifier, before anything
+      // is written. The other entries' keys are derived as they come: a thousand rounds
+      // each, which for many small files would otherwise hold up the first progress.
+      if (entry.NeedsPassword() && !unlockedOne) {
+        unlockedOne = true;
+        if (Error e = Unlock(i, entry)) return e;
       }
       if (!entry.folder) total_ += static_cast<int64_t>(entry.size);
     }
@@ -72,6 +74,9 @@ class Extraction {
       if (i > 0 && callbacks_.continueWith && !callbacks_.continueWith(i, count)) return Cancelled();
       const ZipEntry& entry = entries[selected[i]];
       std::string target = destination_ + "\\" + relative[i];
+      if (entry.NeedsPassword() && !keys_[i]) {
+        if (Error e = Unlock(i, entry)) return e;
+      }
       Error e = entry.folder ? ExtractFolder(entry, target) : ExtractFile(entry, target, relative[i], keys_[i].get());
       if (e) return e;
     }
@@ -79,6 +84,13 @@ class Extraction {
   }
 
  private:
+  Error Unlock(size_t index, const ZipEntry& entry) {
+    auto keys = std::make_unique<aes::Keys>();
+    if (Error e = archive_.UnlockEntry(entry, password_, *keys)) return e;
+    keys_[index] = std::move(keys);
+    return {};
+  }
+
   // The password of the request, else the one the callback offers, asked once.
   void AskPassword() {
     if (asked_) return;

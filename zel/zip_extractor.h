@@ -2,10 +2,11 @@
 // Extracting entries of a ZIP archive below a destination folder.
 //
 // Before anything is written, every selected entry is checked: a requested name that is
-// not in the archive, an unsafe name, an encryption other than AES, a wrong or missing
-// password or an unsupported method refuses the whole extraction, so a refused archive
-// leaves the destination untouched. Damage found while reading (bad CRC or
-// authentication code, broken deflate stream) or a failing write stops at that entry:
+// not in the archive, an unsafe name, an encryption other than AES or an unsupported
+// method refuses the whole extraction, and so does a wrong or missing password for the
+// first encrypted entry; a refused archive leaves the destination untouched. Damage
+// found while reading (bad CRC or authentication code, broken deflate stream), a
+// later entry's password that does not fit, or a failing write stops at that entry:
 // its partly written file is removed, files finished before stay.
 #include <cstdint>
 #include <functional>
