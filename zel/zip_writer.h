@@ -25,7 +25,7 @@ struct ZipWriterOptions {
   bool deterministic = false;  // every entry gets the fixed time 1980-01-01 00:00 and no host time stamp
   bool utf8Names = true;       // mark names that are not plain ASCII as UTF-8
   bool forceZip64 = false;     // ZIP64 records for every entry and the end, whatever the sizes
-  std::string password;        // not empty: file entries are encrypted with it (random salts: never deterministic)
+  std::string password{};      // not empty: file entries are encrypted with it (random salts: never deterministic)
 };
 
 // Where the archive goes: written forwards, with seeks back to fill in header fields.
