@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,81 @@ TEST_F(ZelDllTest, FailuresSetTheThreadsLastError) {
             0);
   EXPECT_EQ(lastError_(0), ZEL_ERROR_UNSAFE_NAME);
   EXPECT_EQ(GetFileAttributesA((folder_ + "evil.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+std::string FromHex(const char* hex) {
+  std::string bytes;
+  for (; hex[0] && hex[1]; hex += 2) bytes.push_back(static_cast<char>(std::stoi(std::string(hex, 2), nullptr, 16)));
+  return bytes;
+}
+
+// An archive made by 7-Zip (`7zz a -tzip -psecret -mem=AES128 -mm=Deflate`): hello.txt
+// stored, sub/lines.txt deflated, both AES-128 in the AE-2 form.
+const char kSevenZipAes128[] =
+    "504b03043300010063000000215000000000330000001f00000009000b0068656c6c6f2e747874019907000200414501"
+    "00008bec392cfbed8c68c89513f39b704aa0facbe8c71aea0ea2b02c2b299617c81161bab1654f9e4a53eb9d4f0eb719"
+    "c865bca6a6504b0304330001006300000021500000000036000000300200000d000b007375622f6c696e65732e747874"
+    "0199070002004145010800e6bb145735b9e9138ef5dc4aab290894d0f31912a09b5c5a9c755535b2b665b6091eda4d40"
+    "e0a38a4158a198dab2ecf01a50e465fabe504b01023f033300010063000000215000000000330000001f00000009002f"
+    "000000000000002080a4810000000068656c6c6f2e7478740a00200000000000010018000000056936c0d50100000000"
+    "0000000000000000000000000199070002004145010000504b01023f0333000100630000002150000000003600000030"
+    "0200000d002f000000000000002080a481650000007375622f6c696e65732e7478740a00200000000000010018000000"
+    "056936c0d501000000000000000000000000000000000199070002004145010800504b05060000000002000200d00000"
+    "00d10000000000";
+
+int32_t ZEL_CALL OfferSecret(char* buffer) {
+  std::strcpy(buffer, "secret");
+  return 1;
+}
+
+// The library decrypts with the system's CNG: archives from 7-Zip and from the builder's
+// writer (which encrypts with CNG in this program), a password from the argument or the
+// callback, and 1003 for a wrong one.
+TEST_F(ZelDllTest, ExtractsAesArchivesWithTheSystemsCryptography) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "deflated line\n";
+  WriteBytes(folder_ + "seven.zip", FromHex(kSevenZipAes128));
+  std::string ours;
+  {
+    zel::ZipWriterOptions options;
+    options.password = "secret";
+    zel::ZipWriter writer(zel::MakeMemorySink(ours), options);
+    writer.AddBytes("hello.txt", "Hello from an AES-128 archive.\n");
+    writer.AddBytes("sub/lines.txt", lines);
+    ASSERT_TRUE(writer.Finish().Ok());
+  }
+  WriteBytes(folder_ + "ours.zip", ours);
+
+  for (const char* name : {"seven.zip", "ours.zip"}) {
+    std::string archive = folder_ + name;
+    std::string out = folder_ + "out-" + name;
+    EXPECT_EQ(extract_(archive.c_str(), 1, out.c_str(), nullptr, 1, "Secret", OfferSecret, nullptr, nullptr, nullptr), 0)
+        << name;
+    EXPECT_EQ(lastError_(0), ZEL_ERROR_CANNOT_OPEN) << name << ": " << lastText_(0);
+    EXPECT_EQ(GetFileAttributesA(out.c_str()), INVALID_FILE_ATTRIBUTES) << "a wrong password writes nothing";
+
+    ASSERT_NE(extract_(archive.c_str(), 1, out.c_str(), nullptr, 1, "secret", nullptr, nullptr, nullptr, nullptr), 0)
+        << name << ": " << lastText_(0);
+    EXPECT_EQ(ReadBytes(out + "\\hello.txt"), "Hello from an AES-128 archive.\n") << name;
+    EXPECT_EQ(ReadBytes(out + "\\sub\\lines.txt"), lines) << name;
+
+    std::string again = out + "-callback";
+    ASSERT_NE(extract_(archive.c_str(), 1, again.c_str(), nullptr, 1, "", OfferSecret, nullptr, nullptr, nullptr), 0)
+        << name << ": " << lastText_(0);
+    EXPECT_EQ(ReadBytes(again + "\\sub\\lines.txt"), lines) << name;
+  }
+
+  // A changed byte of the encrypted data fails its authentication and leaves no file.
+  std::string changed = ours;
+  changed[changed.find("sub/lines.txt") + 13 + 11 + 18 + 2] ^= 1;
+  WriteBytes(folder_ + "changed.zip", changed);
+  std::string out = folder_ + "out-changed";
+  EXPECT_EQ(extract_((folder_ + "changed.zip").c_str(), 1, out.c_str(), nullptr, 1, "secret", nullptr, nullptr, nullptr,
+                     nullptr),
+            0);
+  EXPECT_EQ(lastError_(0), ZEL_ERROR_DATA) << lastText_(0);
+  EXPECT_EQ(ReadBytes(out + "\\hello.txt"), "Hello from an AES-128 archive.\n");
+  EXPECT_EQ(GetFileAttributesA((out + "\\sub\\lines.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "zel/zip_extractor.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 
 #include "common/text.h"
@@ -47,6 +48,8 @@ class Extraction {
     std::vector<size_t> selected;
     if (Error e = SelectEntries(entries, request_.names, selected)) return e;
     std::vector<std::string> relative(selected.size());
+    keys_.resize(selected.size());
+    bool unlockedOne = false;
     for (size_t i = 0; i < selected.size(); ++i) {
       const ZipEntry& entry = entries[selected[i]];
       std::string reason;
@@ -54,6 +57,13 @@ class Extraction {
         return Fail(ZEL_ERROR_UNSAFE_NAME, UnsafeNameText(entry.name, reason));
       if (entry.encrypted) AskPassword();
       if (Error e = ZipReader::CheckExtractable(entry)) return e;
+      // A wrong password shows in the first encrypted entry's verifier, before anything
+      // is written. The other entries' keys are derived as they come: a thousand rounds
+      // each, which for many small files would otherwise hold up the first progress.
+      if (entry.NeedsPassword() && !unlockedOne) {
+        unlockedOne = true;
+        if (Error e = Unlock(i, entry)) return e;
+      }
       if (!entry.folder) total_ += static_cast<int64_t>(entry.size);
     }
 
@@ -64,20 +74,31 @@ class Extraction {
       if (i > 0 && callbacks_.continueWith && !callbacks_.continueWith(i, count)) return Cancelled();
       const ZipEntry& entry = entries[selected[i]];
       std::string target = destination_ + "\\" + relative[i];
-      Error e = entry.folder ? ExtractFolder(entry, target) : ExtractFile(entry, target, relative[i]);
+      if (entry.NeedsPassword() && !keys_[i]) {
+        if (Error e = Unlock(i, entry)) return e;
+      }
+      Error e = entry.folder ? ExtractFolder(entry, target) : ExtractFile(entry, target, relative[i], keys_[i].get());
       if (e) return e;
     }
     return {};
   }
 
  private:
-  // The library cannot decrypt yet, but a caller that offers passwords is still asked,
-  // the way it will be once it can.
+  Error Unlock(size_t index, const ZipEntry& entry) {
+    auto keys = std::make_unique<aes::Keys>();
+    if (Error e = archive_.UnlockEntry(entry, password_, *keys)) return e;
+    keys_[index] = std::move(keys);
+    return {};
+  }
+
+  // The password of the request, else the one the callback offers, asked once.
   void AskPassword() {
-    if (asked_ || !request_.password.empty() || !callbacks_.password) return;
+    if (asked_) return;
     asked_ = true;
+    password_ = request_.password;
+    if (!password_.empty() || !callbacks_.password) return;
     std::string offered;
-    callbacks_.password(offered);
+    if (callbacks_.password(offered)) password_ = offered;
   }
 
   Error ExtractFolder(const ZipEntry& entry, const std::string& target) {
@@ -92,7 +113,8 @@ class Extraction {
     return {};
   }
 
-  Error ExtractFile(const ZipEntry& entry, const std::string& target, const std::string& relative) {
+  Error ExtractFile(const ZipEntry& entry, const std::string& target, const std::string& relative,
+                    const aes::Keys* keys) {
     size_t cut = qv::text::FindLastChar(relative, '\\');
     if (cut != std::string::npos) {
       if (Error e = CreateFolderTree(io_, destination_ + "\\" + relative.substr(0, cut))) return e;
@@ -124,7 +146,7 @@ class Extraction {
       if (!out->Write(data, size, ioError)) return WriteFailed(target, ioError);
       done_ += static_cast<int64_t>(size);
       return Report(entry) ? Error{} : Cancelled();
-    });
+    }, keys);
     if (!e && !out->Close(ioError)) e = WriteFailed(target, ioError);
     if (e) {
       out.reset();
@@ -163,6 +185,8 @@ class Extraction {
   int64_t total_ = 0;
   int64_t done_ = 0;
   bool asked_ = false;
+  std::string password_;
+  std::vector<std::unique_ptr<aes::Keys>> keys_;  // per selected entry that needs the password
   bool replaceAll_ = false;
 };
 

@@ -2,10 +2,12 @@
 // Extracting entries of a ZIP archive below a destination folder.
 //
 // Before anything is written, every selected entry is checked: a requested name that is
-// not in the archive, an unsafe name, an encrypted entry or an unsupported method
-// refuses the whole extraction, so a refused archive leaves the destination untouched.
-// Damage found while reading (bad CRC, broken deflate stream) or a failing write stops
-// at that entry: its partly written file is removed, files finished before stay.
+// not in the archive, an unsafe name, an encryption other than AES or an unsupported
+// method refuses the whole extraction, and so does a wrong or missing password for the
+// first encrypted entry; a refused archive leaves the destination untouched. Damage
+// found while reading (bad CRC or authentication code, broken deflate stream), a
+// later entry's password that does not fit, or a failing write stops at that entry:
+// its partly written file is removed, files finished before stay.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,7 +35,8 @@ struct OverwriteQuestion {
 
 // Every callback may be empty: no password to offer, go on, go on, keep existing files.
 struct ExtractCallbacks {
-  // Asked once, when a selected entry needs a password and none was given.
+  // Asked once, when a selected entry is encrypted and the request has no password;
+  // false: it has none to offer.
   std::function<bool(std::string& password)> password;
   // The entry's listed name and the bytes written so far of all selected entries;
   // false stops the extraction.

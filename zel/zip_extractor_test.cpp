@@ -245,7 +245,7 @@ TEST_F(ZipExtractorTest, OverwriteAnswers) {
   }
 }
 
-TEST_F(ZipExtractorTest, EncryptedEntriesAskForAPasswordAndFail) {
+TEST_F(ZipExtractorTest, TraditionalEncryptionAsksForAPasswordAndFails) {
   if (!test::HaveCommand("zip")) GTEST_SKIP() << "the zip command is not installed";
   WriteFile(tmp_ / "src/secret.txt", "secret");
   ASSERT_TRUE(test::RunIn(tmp_ / "src", "zip -q -P pass ../p.zip secret.txt"));
@@ -261,7 +261,7 @@ TEST_F(ZipExtractorTest, EncryptedEntriesAskForAPasswordAndFail) {
     request.password = given;
     Error e = Extract(ReadFile(tmp_ / "p.zip"), request, callbacks);
     EXPECT_EQ(e.code, ZEL_ERROR_ENCRYPTED);
-    EXPECT_EQ(e.text, "The archive entry secret.txt is encrypted; encrypted archives are not supported yet");
+    EXPECT_NE(e.text.find("secret.txt is encrypted with the traditional ZIP encryption"), std::string::npos) << e.text;
     EXPECT_EQ(asked, *given ? 0 : 1) << "asked only when no password was given";
     EXPECT_TRUE(OutTree().empty());
   }

@@ -70,6 +70,7 @@ struct Extras {
   bool hasUnixTime = false;
   int64_t unixTime = 0;
   bool encrypted = false;
+  aes::EntryAes aes;
   bool hasUnicodePath = false;
   uint32_t unicodePathCrc = 0;
   std::string unicodePath;
@@ -147,6 +148,13 @@ bool ParseExtras(const unsigned char* p, size_t length, Extras& extras, const Zi
         }
         break;
       case zip::kExtraAes:
+        extras.encrypted = true;
+        if (size >= aes::kExtraDataSize && data[2] == 'A' && data[3] == 'E') {
+          extras.aes.version = Get16(data);
+          extras.aes.strength = data[4];
+          extras.aes.method = Get16(data + 5);
+        }
+        break;
       case zip::kExtraStrongEncryption:
         extras.encrypted = true;
         break;
@@ -367,6 +375,7 @@ Error ZipReader::Load() {
     if ((entry.attributes & kAttrFolder) && entry.size == 0) entry.folder = true;
     entry.encrypted = (entry.flags & (zip::kFlagEncrypted | zip::kFlagStrongEncryption | zip::kFlagMaskedHeaders)) ||
                       entry.method == zip::kMethodAes || extras.encrypted;
+    if (entry.method == zip::kMethodAes) entry.aes = extras.aes;
     if (extras.hasNtfsTime) {
       entry.lastWrite = extras.ntfsTime;
     } else if (extras.hasUnixTime) {
@@ -391,17 +400,62 @@ Error ZipReader::Load() {
 }
 
 Error ZipReader::CheckExtractable(const ZipEntry& entry) {
-  if (entry.encrypted)
-    return Fail(ZEL_ERROR_ENCRYPTED, "The archive entry " + entry.name +
-                                         " is encrypted; encrypted archives are not supported yet");
-  if (!entry.folder && entry.method != zip::kMethodStored && entry.method != zip::kMethodDeflated)
+  const bool strong = entry.flags & (zip::kFlagStrongEncryption | zip::kFlagMaskedHeaders);
+  uint16_t method = entry.method;
+  if (entry.encrypted) {
+    if (entry.method != zip::kMethodAes || strong)
+      return Fail(ZEL_ERROR_ENCRYPTED, "The archive entry " + entry.name + " is encrypted with " +
+                                           (strong ? "PKWARE's strong encryption" : "the traditional ZIP encryption") +
+                                           ", which is not supported (only AES encryption is)");
+    if (aes::KeySize(entry.aes.strength) == 0 || (entry.aes.version != aes::kAe1 && entry.aes.version != aes::kAe2))
+      return Fail(ZEL_ERROR_ENCRYPTED, "The archive entry " + entry.name +
+                                           " is encrypted with an unknown variant of AES encryption");
+    method = entry.aes.method;
+  }
+  if (!entry.folder && method != zip::kMethodStored && method != zip::kMethodDeflated)
     return Fail(ZEL_ERROR_UNSUPPORTED_METHOD, "The archive entry " + entry.name + " uses compression method " +
-                                                  std::to_string(entry.method) + ", which is not supported");
+                                                  std::to_string(method) + ", which is not supported");
   return {};
 }
 
-Error ZipReader::ReadEntry(const ZipEntry& entry, const DataSink& sink) {
-  if (Error e = CheckExtractable(entry)) return e;
+// The packed bytes of one entry, read in order and never past their end; decrypted on
+// the way when the entry is encrypted.
+class ZipReader::PackedData {
+ public:
+  PackedData(ZipReader& reader, const ZipEntry& entry, uint64_t start, uint64_t size, aes::EntryCipher* cipher)
+      : reader_(reader), entry_(entry), region_(*reader.file_, start, start + size), left_(size), cipher_(cipher) {}
+  uint64_t Left() const { return left_; }
+  // Reads exactly `size` bytes, at most Left().
+  Error Read(char* out, size_t size) {
+    IoError ioError;
+    if (size > left_ || !region_.Read(out, size, ioError))
+      return ioError.reason.empty()
+                 ? Fail(ZEL_ERROR_DATA, "The archive entry " + entry_.name + " is damaged: it is cut short")
+                 : Fail(ZEL_ERROR_GENERAL, "The archive " + reader_.path_ + " cannot be read: " + ioError.reason);
+    left_ -= size;
+    if (cipher_ && !cipher_->Decrypt(reinterpret_cast<unsigned char*>(out), size)) return CryptoFailed();
+    return {};
+  }
+  // Reads what is left, so that the authentication code covers all of it.
+  Error Drain() {
+    std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(left_, kChunk)));
+    while (left_ > 0) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(left_, buffer.size()));
+      if (Error e = Read(buffer.data(), n)) return e;
+    }
+    return {};
+  }
+  static Error CryptoFailed() { return Fail(ZEL_ERROR_GENERAL, "The system's cryptography failed"); }
+
+ private:
+  ZipReader& reader_;
+  const ZipEntry& entry_;
+  RegionReader region_;
+  uint64_t left_;
+  aes::EntryCipher* cipher_;
+};
+
+Error ZipReader::DataStart(const ZipEntry& entry, uint64_t& start) {
   auto damaged = [&](const std::string& why) {
     return Fail(ZEL_ERROR_DATA, "The archive entry " + entry.name + " is damaged: " + why);
   };
@@ -409,29 +463,77 @@ Error ZipReader::ReadEntry(const ZipEntry& entry, const DataSink& sink) {
   std::string why;
   if (Error e = ReadAt(entry.localHeaderOffset, local, sizeof local, why)) return e.code == ZEL_ERROR_DATA ? damaged(why) : e;
   if (Get32(local) != zip::kLocalHeaderSignature) return damaged("its local header is missing");
-  uint64_t dataStart = entry.localHeaderOffset + zip::kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
-  if (dataStart > dataEnd_ || entry.packedSize > dataEnd_ - dataStart) return damaged("its data lies outside the archive");
-
-  uint32_t crc = 0;
-  Error e = entry.method == zip::kMethodStored ? ReadStored(entry, dataStart, sink, crc)
-                                               : ReadDeflated(entry, dataStart, sink, crc);
-  if (e) return e;
-  if (crc != entry.crc32) return damaged("its CRC-32 checksum does not match");
+  start = entry.localHeaderOffset + zip::kLocalHeaderSize + Get16(local + 26) + Get16(local + 28);
+  if (start > dataEnd_ || entry.packedSize > dataEnd_ - start) return damaged("its data lies outside the archive");
+  if (entry.NeedsPassword() && entry.packedSize < aes::Overhead(entry.aes.strength))
+    return damaged("it is too short for its encryption");
   return {};
 }
 
-Error ZipReader::ReadStored(const ZipEntry& entry, uint64_t dataStart, const DataSink& sink, uint32_t& crc) {
-  if (entry.size != entry.packedSize)
+Error ZipReader::UnlockEntry(const ZipEntry& entry, std::string_view password, aes::Keys& keys) {
+  if (!entry.NeedsPassword()) return {};
+  if (Error e = CheckExtractable(entry)) return e;
+  if (password.empty())
+    return Fail(ZEL_ERROR_CANNOT_OPEN, "The archive entry " + entry.name + " is encrypted and no password was given");
+  uint64_t start = 0;
+  if (Error e = DataStart(entry, start)) return e;
+  unsigned char head[16 + aes::kVerifierSize];
+  const size_t saltSize = aes::SaltSize(entry.aes.strength);
+  std::string why;
+  if (Error e = ReadAt(start, head, saltSize + aes::kVerifierSize, why))
+    return e.code == ZEL_ERROR_DATA ? Fail(ZEL_ERROR_DATA, "The archive entry " + entry.name + " is damaged: " + why) : e;
+  if (!aes::DeriveKeys(password, entry.aes.strength, head, keys)) return PackedData::CryptoFailed();
+  if (!aes::SameBytes(keys.verifier, head + saltSize, aes::kVerifierSize))
+    return Fail(ZEL_ERROR_CANNOT_OPEN, "The password is incorrect for the archive entry " + entry.name);
+  return {};
+}
+
+Error ZipReader::ReadEntry(const ZipEntry& entry, const DataSink& sink, const aes::Keys* keys) {
+  if (Error e = CheckExtractable(entry)) return e;
+  auto damaged = [&](const std::string& why) {
+    return Fail(ZEL_ERROR_DATA, "The archive entry " + entry.name + " is damaged: " + why);
+  };
+  const bool encrypted = entry.NeedsPassword();
+  if (encrypted && (!keys || keys->strength != entry.aes.strength))
+    return Fail(ZEL_ERROR_CANNOT_OPEN, "The archive entry " + entry.name + " is encrypted and no password was given");
+  uint64_t dataStart = 0;
+  if (Error e = DataStart(entry, dataStart)) return e;
+
+  std::unique_ptr<aes::EntryCipher> cipher;
+  uint64_t start = dataStart, size = entry.packedSize;
+  uint16_t method = entry.method;
+  if (encrypted) {
+    cipher = aes::EntryCipher::Make(*keys);
+    if (!cipher) return PackedData::CryptoFailed();
+    start += aes::SaltSize(entry.aes.strength) + aes::kVerifierSize;
+    size -= aes::Overhead(entry.aes.strength);
+    method = entry.aes.method;
+  }
+  PackedData data(*this, entry, start, size, cipher.get());
+  uint32_t crc = 0;
+  Error e = method == zip::kMethodStored ? ReadStored(entry, data, sink, crc) : ReadDeflated(entry, data, sink, crc);
+  if (e) return e;
+  if (encrypted) {
+    if (Error e = data.Drain()) return e;
+    unsigned char stored[aes::kAuthCodeSize], computed[aes::kAuthCodeSize];
+    std::string why;
+    if (Error e = ReadAt(start + size, stored, sizeof stored, why)) return e.code == ZEL_ERROR_DATA ? damaged(why) : e;
+    if (!cipher->AuthCode(computed)) return PackedData::CryptoFailed();
+    if (!aes::SameBytes(stored, computed, sizeof stored)) return damaged("its authentication code does not match");
+  }
+  // AE-2 stores no CRC: the authentication code stands for it.
+  if ((!encrypted || entry.aes.version == aes::kAe1) && crc != entry.crc32)
+    return damaged("its CRC-32 checksum does not match");
+  return {};
+}
+
+Error ZipReader::ReadStored(const ZipEntry& entry, PackedData& data, const DataSink& sink, uint32_t& crc) {
+  if (entry.size != data.Left())
     return Fail(ZEL_ERROR_DATA, "The archive entry " + entry.name + " is damaged: its stored size does not match");
-  RegionReader data(*file_, dataStart, dataStart + entry.packedSize);
-  std::vector<char> buffer(kChunk);
-  IoError ioError;
+  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(entry.size, kChunk)));
   for (uint64_t left = entry.size; left > 0;) {
     size_t n = static_cast<size_t>(std::min<uint64_t>(left, buffer.size()));
-    if (!data.Read(buffer.data(), n, ioError))
-      return ioError.reason.empty()
-                 ? Fail(ZEL_ERROR_DATA, "The archive entry " + entry.name + " is damaged: it is cut short")
-                 : Fail(ZEL_ERROR_GENERAL, "The archive " + path_ + " cannot be read: " + ioError.reason);
+    if (Error e = data.Read(buffer.data(), n)) return e;
     crc = Crc32(crc, buffer.data(), n);
     if (Error e = sink(buffer.data(), n)) return e;
     left -= n;
@@ -439,7 +541,7 @@ Error ZipReader::ReadStored(const ZipEntry& entry, uint64_t dataStart, const Dat
   return {};
 }
 
-Error ZipReader::ReadDeflated(const ZipEntry& entry, uint64_t dataStart, const DataSink& sink, uint32_t& crc) {
+Error ZipReader::ReadDeflated(const ZipEntry& entry, PackedData& data, const DataSink& sink, uint32_t& crc) {
   auto damaged = [&](const std::string& why) {
     return Fail(ZEL_ERROR_DATA, "The archive entry " + entry.name + " is damaged: " + why);
   };
@@ -450,17 +552,12 @@ Error ZipReader::ReadDeflated(const ZipEntry& entry, uint64_t dataStart, const D
     ~End() { inflateEnd(z); }
   } end{&z};
 
-  RegionReader data(*file_, dataStart, dataStart + entry.packedSize);
   std::vector<char> in(kChunk), out(kChunk);
-  uint64_t inLeft = entry.packedSize, produced = 0;
-  IoError ioError;
+  uint64_t produced = 0;
   for (;;) {
-    if (z.avail_in == 0 && inLeft > 0) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(inLeft, in.size()));
-      if (!data.Read(in.data(), n, ioError))
-        return ioError.reason.empty() ? damaged("it is cut short")
-                                      : Fail(ZEL_ERROR_GENERAL, "The archive " + path_ + " cannot be read: " + ioError.reason);
-      inLeft -= n;
+    if (z.avail_in == 0 && data.Left() > 0) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(data.Left(), in.size()));
+      if (Error e = data.Read(in.data(), n)) return e;
       z.next_in = reinterpret_cast<Bytef*>(in.data());
       z.avail_in = static_cast<uInt>(n);
     }
@@ -480,7 +577,7 @@ Error ZipReader::ReadDeflated(const ZipEntry& entry, uint64_t dataStart, const D
     if (rc == Z_STREAM_END) break;
     // No progress: either the input is used up before the stream's end, or the stream
     // is stuck; both mean damage, and stopping here keeps a bad stream from looping.
-    if (got == 0 && z.avail_in == 0 && inLeft == 0) return damaged("its compressed data ends too early");
+    if (got == 0 && z.avail_in == 0 && data.Left() == 0) return damaged("its compressed data ends too early");
     if (got == 0 && z.avail_in > 0 && rc == Z_BUF_ERROR) return damaged("its compressed data is broken");
   }
   if (produced != entry.size) return damaged("it holds less data than its stated size");

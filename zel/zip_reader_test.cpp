@@ -300,7 +300,8 @@ TEST(ZipReader, ReadsInfoZipArchives) {
     Error read = ReadAll(*reader, *byName["readme.txt"], data);
     if (v.encrypted) {
       EXPECT_EQ(read.code, ZEL_ERROR_ENCRYPTED);
-      EXPECT_EQ(read.text, "The archive entry readme.txt is encrypted; encrypted archives are not supported yet");
+      EXPECT_EQ(read.text, "The archive entry readme.txt is encrypted with the traditional ZIP encryption, which is "
+                           "not supported (only AES encryption is)");
     } else {
       ASSERT_TRUE(read.Ok()) << v.options << ": " << read.text;
       EXPECT_EQ(data, kText);

@@ -10,6 +10,7 @@
 
 #include "zel/dos_time.h"
 #include "zel/zel_io.h"
+#include "zel/zip_crypto.h"
 #include "zel/zip_format.h"
 
 namespace zel {
@@ -24,6 +25,8 @@ constexpr size_t kChunk = 256 * 1024;
 constexpr uint16_t kVersionDefault = 20;
 constexpr uint16_t kVersionStored = 10;
 constexpr uint16_t kVersionZip64 = 45;
+constexpr uint16_t kVersionAes = 51;
+constexpr uint8_t kWrittenStrength = aes::kStrength256;
 
 class FileSink final : public ZipSink {
  public:
@@ -121,6 +124,7 @@ struct ZipWriter::CentralRecord {
   std::string name;
   Meta meta;
   uint16_t method = 0;
+  aes::EntryAes aes;  // strength 0: not encrypted
   uint16_t versionNeeded = kVersionDefault;
   uint32_t crc = 0;
   uint64_t size = 0;
@@ -269,7 +273,7 @@ Error ZipWriter::AddFolderTree(const std::string& hostFolder, const std::string&
 }
 
 std::string ZipWriter::LocalHeader(const std::string& name, const Meta& meta, bool zip64, uint16_t method,
-                                   uint32_t crc, uint64_t packedSize, uint64_t size) const {
+                                   const aes::EntryAes* aes, uint32_t crc, uint64_t packedSize, uint64_t size) const {
   std::string extra;
   if (zip64) {
     Put16(extra, zip::kExtraZip64);
@@ -283,11 +287,21 @@ std::string ZipWriter::LocalHeader(const std::string& name, const Meta& meta, bo
     extra.push_back(1);
     Put32(extra, static_cast<uint32_t>(static_cast<int32_t>(meta.unixTime)));
   }
+  uint16_t flags = options_.utf8Names && !IsPlainAscii(name) ? zip::kFlagUtf8 : 0;
+  if (aes) {
+    aes::EntryAes inside = *aes;
+    inside.method = method;
+    extra += aes::ExtraField(inside);
+    flags |= zip::kFlagEncrypted;
+  }
   std::string h;
   Put32(h, zip::kLocalHeaderSignature);
-  Put16(h, zip64 ? kVersionZip64 : method == zip::kMethodDeflated || meta.folder ? kVersionDefault : kVersionStored);
-  Put16(h, options_.utf8Names && !IsPlainAscii(name) ? zip::kFlagUtf8 : 0);
-  Put16(h, method);
+  Put16(h, aes     ? kVersionAes
+           : zip64 ? kVersionZip64
+           : method == zip::kMethodDeflated || meta.folder ? kVersionDefault
+                                                           : kVersionStored);
+  Put16(h, flags);
+  Put16(h, aes ? zip::kMethodAes : method);
   Put16(h, meta.dosTime);
   Put16(h, meta.dosDate);
   Put32(h, crc);
@@ -298,7 +312,31 @@ std::string ZipWriter::LocalHeader(const std::string& name, const Meta& meta, bo
   return h + name + extra;
 }
 
-Error ZipWriter::CopyData(Source& source, bool deflate, uint32_t& crc, uint64_t& size, uint64_t& packedSize) {
+// Salt and verifier, the data, and the authentication code of an encrypted entry; the
+// data alone otherwise. `packedSize` counts all of it.
+Error ZipWriter::WriteData(Source& source, bool deflate, bool encrypt, uint32_t& crc, uint64_t& size,
+                           uint64_t& packedSize) {
+  if (!encrypt) return CopyData(source, deflate, nullptr, crc, size, packedSize);
+  const Error cryptoFailed = Fail(ZEL_ERROR_GENERAL, "The system's cryptography failed");
+  unsigned char head[16 + aes::kVerifierSize];
+  const size_t saltSize = aes::SaltSize(kWrittenStrength);
+  aes::Keys keys;
+  if (!crypto::RandomBytes(head, saltSize) || !aes::DeriveKeys(options_.password, kWrittenStrength, head, keys))
+    return cryptoFailed;
+  std::copy_n(keys.verifier, aes::kVerifierSize, head + saltSize);
+  auto cipher = aes::EntryCipher::Make(keys);
+  if (!cipher) return cryptoFailed;
+  if (Error e = sink_->Write(head, saltSize + aes::kVerifierSize)) return e;
+  if (Error e = CopyData(source, deflate, cipher.get(), crc, size, packedSize)) return e;
+  unsigned char code[aes::kAuthCodeSize];
+  if (!cipher->AuthCode(code)) return cryptoFailed;
+  if (Error e = sink_->Write(code, sizeof code)) return e;
+  packedSize += aes::Overhead(kWrittenStrength);
+  return {};
+}
+
+Error ZipWriter::CopyData(Source& source, bool deflate, aes::EntryCipher* cipher, uint32_t& crc, uint64_t& size,
+                          uint64_t& packedSize) {
   crc = 0;
   size = packedSize = 0;
   std::vector<char> in(kChunk), out(kChunk);
@@ -319,6 +357,8 @@ Error ZipWriter::CopyData(Source& source, bool deflate, uint32_t& crc, uint64_t&
     crc = static_cast<uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(in.data()), static_cast<uInt>(got)));
     size += got;
     if (!deflate) {
+      if (cipher && !cipher->Encrypt(reinterpret_cast<unsigned char*>(in.data()), got))
+        return Fail(ZEL_ERROR_GENERAL, "The system's cryptography failed");
       if (Error e = sink_->Write(in.data(), got)) return e;
       packedSize += got;
       continue;
@@ -332,6 +372,8 @@ Error ZipWriter::CopyData(Source& source, bool deflate, uint32_t& crc, uint64_t&
       rc = ::deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
       if (rc == Z_STREAM_ERROR) return Fail(ZEL_ERROR_GENERAL, "The compressor failed");
       size_t produced = out.size() - z.avail_out;
+      if (cipher && !cipher->Encrypt(reinterpret_cast<unsigned char*>(out.data()), produced))
+        return Fail(ZEL_ERROR_GENERAL, "The system's cryptography failed");
       if (Error e = sink_->Write(out.data(), produced)) return e;
       packedSize += produced;
     } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
@@ -343,26 +385,32 @@ Error ZipWriter::WriteEntry(const std::string& name, Source& source, uint64_t ex
   if (finished_) return Fail(ZEL_ERROR_INVALID_ARGUMENT, "The archive is already finished");
   if (name.empty() || name.size() > 0xFFFF) return Fail(ZEL_ERROR_INVALID_ARGUMENT, "Bad entry name: " + name);
   const uint64_t offset = sink_->Position();
+  const bool encrypt = !options_.password.empty() && !meta.folder;
+  const aes::EntryAes entryAes{aes::kAe2, kWrittenStrength, 0};
+  const aes::EntryAes* aes = encrypt ? &entryAes : nullptr;
+  const uint64_t overhead = encrypt ? aes::Overhead(kWrittenStrength) : 0;
   // The local header's size fields are fixed before the data is read, so whether it
   // carries a ZIP64 field is decided by the size found beforehand.
-  const bool zip64 = options_.forceZip64 || expectedSize >= zip::k32BitMarker;
+  const bool zip64 = options_.forceZip64 || expectedSize >= zip::k32BitMarker - overhead;
   uint16_t method = options_.level == 0 || expectedSize == 0 ? zip::kMethodStored : zip::kMethodDeflated;
-  std::string header = LocalHeader(name, meta, zip64, method, 0, 0, 0);
+  std::string header = LocalHeader(name, meta, zip64, method, aes, 0, 0, 0);
   if (Error e = sink_->Write(header.data(), header.size())) return e;
   uint32_t crc = 0;
   uint64_t size = 0, packedSize = 0;
-  if (Error e = CopyData(source, method == zip::kMethodDeflated, crc, size, packedSize)) return e;
-  if (method == zip::kMethodDeflated && packedSize >= size) {
-    // Deflating did not help: write the entry again, stored.
+  if (Error e = WriteData(source, method == zip::kMethodDeflated, encrypt, crc, size, packedSize)) return e;
+  if (method == zip::kMethodDeflated && packedSize - overhead >= size) {
+    // Deflating did not help: write the entry again, stored (with a salt of its own).
     method = zip::kMethodStored;
     if (Error e = source.Rewind()) return e;
     if (Error e = sink_->Seek(offset + header.size())) return e;
-    if (Error e = CopyData(source, false, crc, size, packedSize)) return e;
+    if (Error e = WriteData(source, false, encrypt, crc, size, packedSize)) return e;
   }
   if (!zip64 && (size >= zip::k32BitMarker || packedSize >= zip::k32BitMarker))
     return Fail(ZEL_ERROR_GENERAL, "The file " + name + " grew while it was added to the archive");
+  // AE-2 keeps no CRC: for small files it would tell too much about the contents.
+  if (encrypt) crc = 0;
   const uint64_t dataEnd = sink_->Position();
-  header = LocalHeader(name, meta, zip64, method, crc, packedSize, size);
+  header = LocalHeader(name, meta, zip64, method, aes, crc, packedSize, size);
   if (Error e = sink_->Seek(offset)) return e;
   if (Error e = sink_->Write(header.data(), header.size())) return e;
   if (Error e = sink_->Seek(dataEnd)) return e;
@@ -371,8 +419,10 @@ Error ZipWriter::WriteEntry(const std::string& name, Source& source, uint64_t ex
   CentralRecord record;
   record.name = name;
   record.meta = meta;
-  record.method = method;
-  record.versionNeeded = zip64 || size >= zip::k32BitMarker || offset >= zip::k32BitMarker ? kVersionZip64
+  record.method = encrypt ? zip::kMethodAes : method;
+  if (encrypt) record.aes = aes::EntryAes{entryAes.version, entryAes.strength, method};
+  record.versionNeeded = encrypt ? kVersionAes
+                         : zip64 || size >= zip::k32BitMarker || offset >= zip::k32BitMarker ? kVersionZip64
                          : method == zip::kMethodDeflated || meta.folder                    ? kVersionDefault
                                                                                             : kVersionStored;
   record.crc = crc;
@@ -407,12 +457,14 @@ Error ZipWriter::Finish() {
       extra.push_back(1);
       Put32(extra, static_cast<uint32_t>(static_cast<int32_t>(r.meta.unixTime)));
     }
+    if (r.aes.strength != 0) extra += aes::ExtraField(r.aes);
     Put32(cd, zip::kCentralHeaderSignature);
     // Made on a DOS-family host: the low byte of the external attributes holds the
     // Windows attribute bits.
     Put16(cd, static_cast<uint16_t>((zip::kHostDos << 8) | std::max(r.versionNeeded, kVersionDefault)));
     Put16(cd, r.versionNeeded);
-    Put16(cd, options_.utf8Names && !IsPlainAscii(r.name) ? zip::kFlagUtf8 : 0);
+    Put16(cd, static_cast<uint16_t>((options_.utf8Names && !IsPlainAscii(r.name) ? zip::kFlagUtf8 : 0) |
+                                    (r.aes.strength != 0 ? zip::kFlagEncrypted : 0)));
     Put16(cd, r.method);
     Put16(cd, r.meta.dosTime);
     Put16(cd, r.meta.dosDate);

@@ -5,6 +5,10 @@
 //
 // Names are stored as given (AddFolderTree gives relative names with forward slashes,
 // as ZIP requires); names that are not plain ASCII are marked as UTF-8 when asked.
+//
+// With a password every file entry is encrypted with AES-256 in the AE-2 form of the
+// common ZIP AES extension, each with a fresh random salt; names, sizes and folder
+// entries stay readable, as that extension has it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "zel/zel_error.h"
+#include "zel/zip_aes.h"
 
 namespace zel {
 
@@ -20,6 +25,7 @@ struct ZipWriterOptions {
   bool deterministic = false;  // every entry gets the fixed time 1980-01-01 00:00 and no host time stamp
   bool utf8Names = true;       // mark names that are not plain ASCII as UTF-8
   bool forceZip64 = false;     // ZIP64 records for every entry and the end, whatever the sizes
+  std::string password{};      // not empty: file entries are encrypted with it (random salts: never deterministic)
 };
 
 // Where the archive goes: written forwards, with seeks back to fill in header fields.
@@ -60,9 +66,12 @@ class ZipWriter {
  private:
   struct Meta;
   Error WriteEntry(const std::string& name, Source& source, uint64_t expectedSize, const Meta& meta);
-  std::string LocalHeader(const std::string& name, const Meta& meta, bool zip64, uint16_t method, uint32_t crc,
-                          uint64_t packedSize, uint64_t size) const;
-  Error CopyData(Source& source, bool deflate, uint32_t& crc, uint64_t& size, uint64_t& packedSize);
+  // `aes` null: a plain entry; else `method` is the one inside the encryption.
+  std::string LocalHeader(const std::string& name, const Meta& meta, bool zip64, uint16_t method,
+                          const aes::EntryAes* aes, uint32_t crc, uint64_t packedSize, uint64_t size) const;
+  Error WriteData(Source& source, bool deflate, bool encrypt, uint32_t& crc, uint64_t& size, uint64_t& packedSize);
+  Error CopyData(Source& source, bool deflate, aes::EntryCipher* cipher, uint32_t& crc, uint64_t& size,
+                 uint64_t& packedSize);
   Meta MetaFor(int64_t unixTime, uint32_t attributes, bool folder) const;
 
   struct CentralRecord;
