@@ -31,7 +31,7 @@ std::vector<WORD> BuildTemplate(const QuestionForm& form) {
   const bool group = !form.fields.empty();
   const WORD items = WORD(2 + 2 + (label ? 1 : 0) + form.choices.size() + (group ? 1 : 0) + 2 * form.fields.size());
   TemplateWriter t;
-  t.Dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK, items);
+  t.Dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK | DS_SETFOREGROUND, items);
   // Creation order is the tab order: choices, fields, then the buttons.
   t.Item(SS_LEFT, kTextId, kStaticClass, L"");
   if (label) t.Item(SS_LEFT, kChoicesLabelId, kStaticClass, L"");
