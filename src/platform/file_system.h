@@ -83,6 +83,13 @@ class FileSystem {
   virtual std::unique_ptr<FileWriter> OpenWrite(const std::string& path, ErrorCode& error) = 0;
   // Opens (or creates) the file, moves to its end, writes and closes it again.
   virtual ErrorCode AppendToFile(const std::string& path, std::string_view bytes) = 0;
+  // Opens (or creates) the file for writing, cut at `offset` when it is longer, and goes
+  // on writing at its end: a transfer that resumes keeps what it already has. The file
+  // is shared for reading only while open.
+  virtual std::unique_ptr<FileWriter> OpenWriteAt(const std::string& path, uint64_t offset, ErrorCode& error) {
+    error = kErrorNotSupported;
+    return nullptr;
+  }
   // The full path of a possibly relative one (GetFullPathName rules).
   virtual std::string FullPath(const std::string& path) = 0;
 

@@ -786,6 +786,22 @@ ErrorCode SimFileSystem::AppendToFile(const std::string& path, std::string_view 
   return e != kSuccess ? e : fault;
 }
 
+std::unique_ptr<FileWriter> SimFileSystem::OpenWriteAt(const std::string& path, uint64_t offset, ErrorCode& error) {
+  std::lock_guard lock(state_->mutex);
+  Node n = state_->Resolve(path);
+  int fd = -1;
+  // Opened for appending: once cut, the end is where writing goes on.
+  if ((error = state_->OpenForWrite(n, true, fd)) != kSuccess) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (uint64_t(st.st_size) > offset && ::ftruncate(fd, off_t(offset)) != 0)) {
+    error = host::FromErrno(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  uint64_t id = state_->AddOpen(n.key, kWrite, kRead);
+  return std::make_unique<SimFileWriter>(state_, fd, n.key, id, State::Subjects(n));
+}
+
 std::string SimFileSystem::FullPath(const std::string& path) {
   std::lock_guard lock(state_->mutex);
   return FullPathOf(path, state_->current);

@@ -68,6 +68,7 @@ class SimFileSystem : public FileSystem {
   std::unique_ptr<FileReader> OpenRead(const std::string& path, ErrorCode& error) override;
   std::unique_ptr<FileWriter> OpenWrite(const std::string& path, ErrorCode& error) override;
   ErrorCode AppendToFile(const std::string& path, std::string_view bytes) override;
+  std::unique_ptr<FileWriter> OpenWriteAt(const std::string& path, uint64_t offset, ErrorCode& error) override;
   std::string FullPath(const std::string& path) override;
   // Always of the full path, also for a relative one (the system keeps a relative path
   // relative). A name that is already a short name stays as it was given; any

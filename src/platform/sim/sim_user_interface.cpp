@@ -63,6 +63,37 @@ PromptAnswer SimUserInterface::ShowPrompt(WindowHandle owner, PromptKind kind, c
   return PromptAnswer(AnswerBoxLocked(owner, text, caption, style, kButtons, int(PromptAnswer::Yes), "the prompt"));
 }
 
+int SimUserInterface::ShowQuestionForm(WindowHandle owner, QuestionForm& form) {
+  std::unique_lock lock(mutex_);
+  UiRecord r{.kind = UiKind::Question, .owner = owner, .text = form.text, .caption = form.caption};
+  r.answer = form.okResult;
+  std::optional<UiAnswer> answer = TakeLocked(UiKind::Question, form.text, form.caption);
+  if (answer && answer->code == 0 && form.timeoutMs) {
+    r.source = UiRecord::Source::Scripted;
+    r.note = "closed by its timer";
+    form.chosen = form.timeoutChoice;
+    lock.unlock();
+    if (clock_) clock_->Advance(form.timeoutMs);
+    lock.lock();
+  } else if (answer && (answer->code == form.okResult || answer->code == form.cancelResult)) {
+    r.source = UiRecord::Source::Scripted;
+    r.answer = answer->code;
+    if (answer->choice >= 0 && size_t(answer->choice) < form.choices.size()) {
+      form.chosen = answer->choice;
+    } else if (answer->choice >= 0) {
+      r.note = "scripted choice " + std::to_string(answer->choice) + " is not on the form";
+    }
+    for (size_t i = 0; i < answer->fields.size() && i < form.fields.size(); ++i) form.fields[i].value = answer->fields[i];
+    if (answer->fields.size() > form.fields.size()) r.note = "scripted values for fields the form does not have";
+  } else if (answer) {
+    r.note = "scripted answer " + std::to_string(answer->code) + " is not a button of the form";
+  }
+  r.value = "choice=" + std::to_string(form.chosen);
+  for (const auto& field : form.fields) r.value += "|" + field.value;
+  log_.push_back(r);
+  return r.answer;
+}
+
 int SimUserInterface::AnswerBoxLocked(WindowHandle owner, const std::string& text, const std::string& caption,
                                       uint32_t style, const std::vector<int>& buttons, int defaultButton,
                                       const char* what) {

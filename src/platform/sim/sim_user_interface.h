@@ -23,13 +23,17 @@
 
 namespace qv::platform::sim {
 
-enum class UiKind { MessageBox, Dialog, Prompt, Balloon, Menu };
+enum class UiKind { MessageBox, Dialog, Prompt, Balloon, Menu, Question };
 
 struct UiAnswer {
   UiKind kind = UiKind::MessageBox;
   int code = 0;        // the button, or the dialog's result
   std::string value;   // text typed into a prompt
   std::string match;   // compared without regard to letter case; empty matches anything
+  // A question form: the choice the user checks (-1 leaves it), the values typed into
+  // its first fields (the others are left). Code 0 leaves the form to its timer.
+  int choice = -1;
+  std::vector<std::string> fields{};
 };
 
 struct UiRecord {
@@ -71,6 +75,12 @@ class SimUserInterface : public UserInterface {
   // PromptAnswer's number; with no fitting answer the user presses Yes.
   PromptAnswer ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
                           const std::string& text) override;
+  // Answered by the first UiKind::Question answer that fits: its button (okResult or
+  // cancelResult), its choice and its field values. Code 0 lets the form's timer answer
+  // (the machine's clock moves on by its time); with no fitting answer, or code 0 on a
+  // form without a timer, the user presses the default button (OK). Logged with the
+  // form's text, its result, and the choice and fields as "choice=N|value|value".
+  int ShowQuestionForm(WindowHandle owner, QuestionForm& form) override;
   // Runs what was posted and the timers that are due; the calls are counted, so a test
   // sees that a waiting loop keeps the windows answering.
   void ProcessMessages() override;

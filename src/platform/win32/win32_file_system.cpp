@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/win_path.h"
 #include "platform/win32/win32_arguments.h"
@@ -32,6 +33,7 @@ class FileHandle {
 
   bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
   HANDLE Get() const { return handle_; }
+  HANDLE Release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
   ErrorCode Close() {
     if (!IsOpen()) return kSuccess;
     HANDLE h = handle_;
@@ -317,6 +319,26 @@ ErrorCode Win32FileSystem::AppendToFile(const std::string& path, std::string_vie
   ErrorCode e = WriteAll(file.Get(), bytes.data(), bytes.size());
   ErrorCode closed = file.Close();
   return e != kSuccess ? e : closed;
+}
+
+std::unique_ptr<FileWriter> Win32FileSystem::OpenWriteAt(const std::string& path, uint64_t offset,
+                                                          ErrorCode& error) {
+  if (HasEmbeddedZero(path)) {
+    error = kErrorInvalidName;
+    return nullptr;
+  }
+  FileHandle file(Open(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_ALWAYS));
+  LARGE_INTEGER size{}, at{}, zero{};
+  at.QuadPart = LONGLONG(offset);
+  if (!file.IsOpen() || !GetFileSizeEx(file.Get(), &size) ||
+      (uint64_t(size.QuadPart) > offset &&
+       (!SetFilePointerEx(file.Get(), at, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get()))) ||
+      !SetFilePointerEx(file.Get(), zero, nullptr, FILE_END)) {
+    error = LastError();
+    return nullptr;
+  }
+  error = kSuccess;
+  return std::make_unique<Win32FileWriter>(file.Release());
 }
 
 std::string Win32FileSystem::FullPath(const std::string& path) { return FullPathName(path); }

@@ -36,6 +36,7 @@ class Win32FileSystem final : public FileSystem {
   // Writers let others read only.
   std::unique_ptr<FileWriter> OpenWrite(const std::string& path, ErrorCode& error) override;
   ErrorCode AppendToFile(const std::string& path, std::string_view bytes) override;
+  std::unique_ptr<FileWriter> OpenWriteAt(const std::string& path, uint64_t offset, ErrorCode& error) override;
   std::string FullPath(const std::string& path) override;
   std::string ShortPathName(const std::string& path) override;
   // From a folder search for the path itself (FindFirstFileA). Texts with the search's

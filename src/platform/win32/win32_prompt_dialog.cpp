@@ -7,6 +7,8 @@
 #include <cwchar>
 #include <vector>
 
+#include "platform/win32/win32_dialog_template.h"
+
 namespace qv::platform::win32 {
 namespace {
 
@@ -35,80 +37,9 @@ struct PromptState {
   int bandTop = 0;      // client y where the band begins
 };
 
-// The message box's font: the system's message font (Segoe UI 9 on Vista and later, Tahoma
-// or MS Sans Serif before), as face name and point size for the template.
-void MessageFont(std::wstring& face, WORD& points) {
-  face = L"MS Shell Dlg";
-  points = 8;
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  BOOL got = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
-  if (!got) {
-    // Windows before Vista knows the structure without its last field.
-    metrics.cbSize = UINT(offsetof(NONCLIENTMETRICSW, lfMessageFont) + sizeof(LOGFONTW));
-    got = SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0);
-  }
-  if (!got || !metrics.lfMessageFont.lfFaceName[0]) return;
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
-  LONG height = metrics.lfMessageFont.lfHeight;
-  if (height < 0) points = WORD(MulDiv(-height, 72, dpi));
-  else if (height > 0) points = WORD(MulDiv(height, 72, dpi) * 3 / 4);  // cell height: about 3/4 is the em
-  if (points == 0) points = 8;
-  face = metrics.lfMessageFont.lfFaceName;
-}
-
-// Builds an in-memory dialog template (the format of DLGTEMPLATE and DLGITEMTEMPLATE).
-class TemplateWriter {
- public:
-  void Word(WORD w) { words_.push_back(w); }
-  void Text(const wchar_t* s) {
-    for (; *s; ++s) words_.push_back(WORD(*s));
-    words_.push_back(0);
-  }
-  void Dword(DWORD d) {
-    Word(LOWORD(d));
-    Word(HIWORD(d));
-  }
-  void AlignDword() {
-    if (words_.size() % 2) words_.push_back(0);
-  }
-  void Item(DWORD style, WORD id, WORD classAtom, const wchar_t* title) {
-    AlignDword();
-    Dword(style | WS_CHILD | WS_VISIBLE);
-    Dword(0);                            // extended style
-    for (int i = 0; i < 4; ++i) Word(0);  // placed in WM_INITDIALOG
-    Word(id);
-    Word(0xFFFF);
-    Word(classAtom);
-    Text(title);
-    Word(0);  // no creation data
-  }
-  const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
-  std::vector<WORD>& Words() { return words_; }
-
- private:
-  std::vector<WORD> words_;
-};
-
-constexpr WORD kButtonClass = 0x0080;
-constexpr WORD kStaticClass = 0x0082;
-
 std::vector<WORD> BuildTemplate() {
-  std::wstring face;
-  WORD points = 8;
-  MessageFont(face, points);
   TemplateWriter t;
-  t.Dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_3DLOOK);
-  t.Dword(0);
-  t.Word(WORD(2 + std::size(kButtons)));
-  for (int i = 0; i < 4; ++i) t.Word(0);  // sized in WM_INITDIALOG
-  t.Word(0);                               // no menu
-  t.Word(0);                               // the dialog class
-  t.Text(L"");                             // caption: set as ANSI text later
-  t.Word(points);
-  t.Text(face.c_str());
+  t.Dialog(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_3DLOOK, WORD(2 + std::size(kButtons)));
   t.Item(SS_ICON, kIconId, kStaticClass, L"");
   t.Item(SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kTextId, kStaticClass, L"");
   bool first = true;
@@ -118,16 +49,6 @@ std::vector<WORD> BuildTemplate() {
     first = false;
   }
   return std::move(t.Words());
-}
-
-struct Units {
-  int cx, cy;
-};
-
-Units DialogUnits(HWND dialog, int x, int y) {
-  RECT r{0, 0, x, y};
-  MapDialogRect(dialog, &r);
-  return {int(r.right), int(r.bottom)};
 }
 
 // Lays the box out as the system's message box does: icon top left, the text beside it
@@ -141,9 +62,9 @@ void Layout(HWND dialog, PromptState& state) {
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (GetMonitorInfoA(monitor, &info)) work = info.rcWork;
 
-  const Units margin = DialogUnits(dialog, 7, 7);
-  const Units gap = DialogUnits(dialog, 4, 4);
-  const Units minButton = DialogUnits(dialog, 50, 14);
+  const DialogUnits margin = DialogUnitsOf(dialog, 7, 7);
+  const DialogUnits gap = DialogUnitsOf(dialog, 4, 4);
+  const DialogUnits minButton = DialogUnitsOf(dialog, 50, 14);
   const int iconWidth = GetSystemMetrics(SM_CXICON);
   const int iconHeight = GetSystemMetrics(SM_CYICON);
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/win32_prompt_dialog.h"
+#include "platform/win32/win32_question_form.h"
 #include "platform/win32/win32_threads.h"
 
 namespace qv::platform::win32 {
@@ -50,6 +51,10 @@ int Win32UserInterface::ShowMessageBox(WindowHandle owner, const std::string& te
 PromptAnswer Win32UserInterface::ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
                                             const std::string& text) {
   return ShowPromptDialog(owner, kind, caption, text);
+}
+
+int Win32UserInterface::ShowQuestionForm(WindowHandle owner, QuestionForm& form) {
+  return ShowQuestionFormDialog(owner, form);
 }
 
 void Win32UserInterface::ProcessMessages() {

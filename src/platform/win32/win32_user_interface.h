@@ -20,6 +20,8 @@ class Win32UserInterface final : public UserInterface {
   // A dialog made from a template in memory that looks like the system's message box.
   PromptAnswer ShowPrompt(WindowHandle owner, PromptKind kind, const std::string& caption,
                           const std::string& text) override;
+  // A modal dialog built in code (win32_question_form.h).
+  int ShowQuestionForm(WindowHandle owner, QuestionForm& form) override;
   // PeekMessageA / TranslateMessage / DispatchMessageA until the queue is empty. A quit
   // request met on the way is posted again and ends the pumping, so that the loop that
   // owns the queue still sees it.
