@@ -11,6 +11,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
       nativeEngine(engine, [this](bool allUsers) { return product.EngineCacheBase(allUsers); }),
       changes(engine, nativeEngine),
       dialogs(engine),
+      media(engine),
       engine_(engine) {
   script::RunSlots& slots = engine.slots;
   slots.product = &product;
@@ -19,9 +20,13 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   slots.system = &facts;
   slots.changes = &changes;
   slots.dialogs = &dialogs;
+  slots.media = &media;
   workers.SetDialogs(&dialogs);
   nativeEngine.SetSpool(changes.Spool());
   changes.installedNatively = [this] { return nativeEngine.Log().InstalledNatively(); };
+  changes.fetchWebMedia = [this](script::RunState& run, size_t line) {
+    return media.FetchMedia(run, engine_.script.MediaFolder(line));
+  };
 }
 
 RunSubsystems::~RunSubsystems() { engine_.slots = {}; }
