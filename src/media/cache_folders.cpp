@@ -72,6 +72,16 @@ void CopyToCacheFolder(platform::FileSystem& files, const std::string& source, c
   files.CopyFileTo(source, target, true);
 }
 
+void RemoveEmptyFolders(platform::FileSystem& files, const std::string& folder) {
+  const std::string path = winpath::ExcludeTrailingBackslash(folder);
+  std::vector<platform::DirEntry> entries;
+  if (files.ListFolder(path, entries) != kSuccess) return;
+  for (const auto& entry : entries)
+    if ((entry.attributes & kDirectory) && !(entry.attributes & kReparsePoint))
+      RemoveEmptyFolders(files, winpath::Combine(path, entry.name));
+  files.RemoveFolder(path);  // only goes when empty
+}
+
 bool StaysInside(std::string_view relative) {
   if (relative.empty()) return true;
   if (relative[0] == '\\' || relative[0] == '/') return false;

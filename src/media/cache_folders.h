@@ -28,6 +28,10 @@ bool MoveTree(platform::FileSystem& files, const std::string& source, const std:
 void CopyToCacheFolder(platform::FileSystem& files, const std::string& source, const std::string& target,
                        bool compress);
 
+// Removes the folder when nothing but empty folders lies below it, and those empty
+// folders in any case; files stay where they are.
+void RemoveEmptyFolders(platform::FileSystem& files, const std::string& folder);
+
 // A relative path from the setup's data (an extraction map entry, an archive's entry
 // name) that stays below the folder it is appended to: not rooted, no drive or share,
 // no "." or ".." component, no empty component inside.

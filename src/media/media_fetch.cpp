@@ -114,7 +114,7 @@ std::string MediaFetch::FetchOffline(script::RunState& run, const std::string& r
     WriteMarker(block);
     return {};
   }
-  files.RemoveFolder(winpath::ExcludeTrailingBackslash(block));
+  RemoveEmptyFolders(files, block);
   return e_.messages.Text(fetch_msg::kCopyFailed);
 }
 
@@ -165,7 +165,7 @@ MediaFetch::Outcome MediaFetch::FetchWeb(script::RunState& run, const std::strin
         return {};
       }
     }
-    files.RemoveFolder(winpath::ExcludeTrailingBackslash(block));
+    RemoveEmptyFolders(files, block);
     const bool cannotOpen = worker && !outcome.killed && worker->ArchiveError() == ListErrorText(kArchiveCannotBeOpened);
     if (!outcome.cancelled && cannotOpen && silentRetries < kMaxSilentRetries) {
       ++silentRetries;
