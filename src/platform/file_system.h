@@ -115,6 +115,11 @@ class FileSystem {
   // user may not change it (the default: kErrorNotSupported).
   virtual ErrorCode OpenExclusive(const std::string& path) { return kErrorNotSupported; }
 
+  // NTFS compression of a file or folder (FSCTL_SET_COMPRESSION): compressed with the
+  // volume's default format, or not compressed. New entries in a compressed folder are
+  // compressed. A file system without it gives kErrorNotSupported.
+  virtual ErrorCode SetCompression(const std::string& path, bool compressed) { return kErrorNotSupported; }
+
   // Names as the volume keeps them. A file system without short names or WOW64 gives the
   // answers of these defaults.
   //

@@ -13,6 +13,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
       nativeEngine(engine, [this](bool allUsers) { return product.EngineCacheBase(allUsers); }),
       changes(engine, nativeEngine),
       dialogs(engine),
+      media(engine),
       engine_(engine) {
   script::RunSlots& slots = engine.slots;
   slots.product = &product;
@@ -21,10 +22,14 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   slots.system = &facts;
   slots.changes = &changes;
   slots.dialogs = &dialogs;
+  slots.media = &media;
   workers.SetDialogs(&dialogs);
   nativeEngine.SetSpool(changes.Spool());
   changes.installedNatively = [this] { return nativeEngine.Log().InstalledNatively(); };
   changes.sourcesReachable = [&engine](script::RunState& run, size_t) { return engine::AcquireSources(engine, run); };
+  changes.fetchWebMedia = [this](script::RunState& run, size_t line) {
+    return media.FetchMedia(run, engine_.script.MediaFolder(line));
+  };
 }
 
 RunSubsystems::~RunSubsystems() { engine_.slots = {}; }

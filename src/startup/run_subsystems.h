@@ -4,6 +4,7 @@
 #include "engine/install_engine.h"
 #include "engine/native_engine.h"
 #include "engine/product_bootstrap.h"
+#include "media/media_fetch.h"
 #include "script/engine_context.h"
 #include "startup/script_languages.h"
 #include "system/machine_facts.h"
@@ -28,6 +29,7 @@ class RunSubsystems {
   engine::NativeEngine nativeEngine;
   engine::InstallEngine changes;
   ui::DialogPool dialogs;
+  media::MediaFetch media;
 
  private:
   script::EngineContext& engine_;

@@ -6,6 +6,7 @@
 // (or centred when its size differs), shows the next page before it hides the last,
 // carries the workers' progress into the dialog on show, and answers the interpreter
 // through its slot.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,7 +45,8 @@ class DialogPool final : public script::DialogHost, public platform::WindowEvent
   uintptr_t ActiveWindow() override;
   void RefreshProgress() override;
   void BeforeLine() override;
-  void SetWorkerBusy(bool busy) override { workerBusy_ = busy; }
+  // Nested calls count: a media fetch holds the flag around the workers it runs.
+  void SetWorkerBusy(bool busy) override { workerBusy_ = busy ? workerBusy_ + 1 : std::max(workerBusy_ - 1, 0); }
   void FreeDialogs() override;
   void Attention(bool on, bool error) override;
 
@@ -91,7 +93,7 @@ class DialogPool final : public script::DialogHost, public platform::WindowEvent
   platform::WindowHandle nonModal_ = 0;
   bool recentre_ = true;
   platform::Rect last_;
-  bool workerBusy_ = false;
+  int workerBusy_ = 0;
   // What the line loop last published of PROGRESS and PROGRESSTEXT.
   std::string publishedText_;
   int64_t publishedPosition_ = -1;

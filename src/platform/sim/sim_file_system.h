@@ -118,9 +118,9 @@ class SimFileSystem : public FileSystem {
   bool SetRedirection(bool enabled);
   bool RedirectionEnabled() const;
 
-  // NTFS compression of a file or folder (what FSCTL_SET_COMPRESSION does); new entries
-  // in a compressed folder are compressed too.
-  ErrorCode SetCompression(const std::string& path, bool compressed);
+  // Keeps the compressed attribute bit; new entries in a compressed folder are
+  // compressed too.
+  ErrorCode SetCompression(const std::string& path, bool compressed) override;
 
   // The host path a Windows path resolves to for the calling thread; empty when it has
   // no volume or an invalid name. For tests and the sandbox runner.

@@ -1,6 +1,7 @@
 #include "platform/win32/win32_file_system.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <utility>
@@ -380,6 +381,21 @@ ErrorCode Win32FileSystem::FindFiles(const std::string& pattern, std::vector<Dir
   if (HasEmbeddedZero(pattern)) return kErrorInvalidName;
   if (pattern.empty()) return kErrorPathNotFound;
   return Search(pattern, entries);
+}
+
+ErrorCode Win32FileSystem::SetCompression(const std::string& path, bool compressed) {
+  if (HasEmbeddedZero(path)) return kErrorInvalidName;
+  // A folder opens only with backup semantics; the call needs read and write access to
+  // the data, and others may go on using the entry meanwhile.
+  FileHandle handle(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.IsOpen()) return LastError();
+  USHORT format = compressed ? COMPRESSION_FORMAT_DEFAULT : COMPRESSION_FORMAT_NONE;
+  DWORD returned = 0;
+  if (!DeviceIoControl(handle.Get(), FSCTL_SET_COMPRESSION, &format, sizeof format, nullptr, 0, &returned, nullptr))
+    return LastError();
+  return kSuccess;
 }
 
 ErrorCode Win32FileSystem::DiskSpace(const std::string& path, uint64_t& freeToCaller, uint64_t& total) {

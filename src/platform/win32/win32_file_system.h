@@ -47,6 +47,9 @@ class Win32FileSystem final : public FileSystem {
   bool DisableRedirection(uintptr_t& token) override;
   void RevertRedirection(uintptr_t token) override;
   ErrorCode FindFiles(const std::string& pattern, std::vector<DirEntry>& entries) override;
+  // The file or folder opened for reading and writing its data, then
+  // FSCTL_SET_COMPRESSION with COMPRESSION_FORMAT_DEFAULT (LZNT1) or NONE.
+  ErrorCode SetCompression(const std::string& path, bool compressed) override;
   // GetDiskFreeSpaceExA; on the first Windows 95, which lacks it, GetDiskFreeSpaceA of
   // the path's drive.
   ErrorCode DiskSpace(const std::string& path, uint64_t& freeToCaller, uint64_t& total) override;

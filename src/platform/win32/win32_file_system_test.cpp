@@ -411,6 +411,25 @@ TEST_F(Win32FileSystemTest, GivesTheSpaceOfAVolume) {
   EXPECT_EQ(free + total, 0u);
 }
 
+// Where the volume cannot compress (FAT, or a system without the control code) the
+// call reports the system's refusal; where it can, the attribute follows each call.
+TEST_F(Win32FileSystemTest, SetsAndClearsCompression) {
+  EXPECT_EQ(files_.SetCompression(Path("missing.bin"), true), ErrorCode(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(files_.CreateFolder(Path("cache")), kSuccess);
+  Write("cache\\data.bin", "payload");
+  for (const char* name : {"cache", "cache\\data.bin"}) {
+    for (bool compressed : {true, false}) {
+      const ErrorCode e = files_.SetCompression(Path(name), compressed);
+      if (e == ErrorCode(ERROR_INVALID_FUNCTION) || e == ErrorCode(ERROR_NOT_SUPPORTED)) continue;
+      ASSERT_EQ(e, kSuccess) << name;
+      uint32_t a = 0;
+      ASSERT_EQ(files_.Attributes(Path(name), a), kSuccess);
+      EXPECT_EQ((a & attr::kCompressed) != 0, compressed) << name;
+    }
+  }
+  EXPECT_EQ(Read("cache\\data.bin"), "payload");
+}
+
 TEST_F(Win32FileSystemTest, ReadsProfileStrings) {
   Write("setup.ini", "[General]\r\nName = Brelmont Viewer \r\nQuoted=\"x y\"\r\n[Other]\r\nName=o\r\n");
   const std::string ini = Path("setup.ini");

@@ -23,7 +23,8 @@ class DialogHost {
   // PROGRESSTEXT when they changed since the last line.
   virtual void BeforeLine() = 0;
   // While a command waits for a worker, the dialog on show displays the worker's
-  // progress (the KORV_ variables) instead of PROGRESS.
+  // progress (the KORV_ variables) instead of PROGRESS. Calls nest: the flag stays on
+  // until every "on" has had its "off".
   virtual void SetWorkerBusy(bool busy) = 0;
   // The exit stage: the dialog windows go.
   virtual void FreeDialogs() = 0;
