@@ -43,6 +43,42 @@ Fit FitsCodePage(int32_t number, std::string_view utf8) {
   return page.ToUtf16(page.FromUtf16(wide)) == wide ? Fit::Yes : Fit::No;
 }
 
+bool HasExtension(std::string_view relative, std::string_view extension) {
+  return relative.size() > extension.size() &&
+         text::EqualsNoCase(relative.substr(relative.size() - extension.size()), extension);
+}
+
+// The second line of a file's pair: the destination sub-folder for Install Files; for
+// Install Assembly the assembly's name, by which the uninstall removes it from the cache
+// (a cached assembly's file is named after it); nothing for the others.
+std::string GroupLine(std::string_view command, const std::string& destination, const std::string& name) {
+  if (command == "Install Assembly") return name.substr(0, name.rfind('.'));
+  return destination;
+}
+
+struct ListedFile {
+  std::string relative;  // UTF-8, '/' between folders
+  fs::path path;
+};
+
+// The engine runs the last file of an Install Service group as the service and registers
+// the first file of an Install ODBC Driver group as the driver: the service's one program
+// goes last, and the author hears when the name order decides otherwise.
+void OrderForCommand(const PayloadLine& line, std::vector<ListedFile>& found, Diagnostics& d) {
+  if (found.empty()) return;
+  auto warn = [&](const std::string& message) { d.Warning(line.sourceFile, line.at, message); };
+  if (line.command == "Install Service") {
+    auto isProgram = [](const ListedFile& f) { return HasExtension(f.relative, ".exe"); };
+    if (std::count_if(found.begin(), found.end(), isProgram) == 1)
+      std::stable_partition(found.begin(), found.end(), [&](const ListedFile& f) { return !isProgram(f); });
+    else
+      warn("the service runs the last file of the group, \"" + found.back().relative +
+           "\"; keep one .exe in the folder to make it the service program");
+  } else if (line.command == "Install ODBC Driver" && !HasExtension(found.front().relative, ".dll")) {
+    warn("the driver registered is the first file of the group (in name order), \"" + found.front().relative + "\"");
+  }
+}
+
 }  // namespace
 
 bool TakesPayload(std::string_view command) {
@@ -91,11 +127,7 @@ void PayloadPlanner::AddLine(const PayloadLine& line) {
     fail("\"" + line.folder + "\" of @files is not a folder");
     return;
   }
-  struct Found {
-    std::string relative;  // UTF-8, '/' between folders
-    fs::path path;
-  };
-  std::vector<Found> found;
+  std::vector<ListedFile> found;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind;
     if (it->is_directory(kind)) continue;
@@ -110,8 +142,9 @@ void PayloadPlanner::AddLine(const PayloadLine& line) {
     fail("cannot list the folder \"" + line.folder + "\": " + ec.message());
     return;
   }
-  std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.relative < b.relative; });
+  std::sort(found.begin(), found.end(), [](const ListedFile& a, const ListedFile& b) { return a.relative < b.relative; });
   if (found.empty()) d_.Warning(line.sourceFile, line.at, "the folder \"" + line.folder + "\" holds no files");
+  OrderForCommand(line, found, d_);
 
   const bool flat = TakesFilesFlat(line.command);
   const bool webArchive = s_.mediaMode == 2 && !text::EqualsNoCase(block, "OFFLINE");
@@ -169,7 +202,7 @@ void PayloadPlanner::AddLine(const PayloadLine& line) {
     file.sourcePath = block + "\\" + line.header + "\\" + file.innerPath;
     file.size = size;
     s_.fileGroups.push_back(file.sourcePath);
-    s_.fileGroups.push_back(destination);
+    s_.fileGroups.push_back(GroupLine(line.command, destination, name));
     if (webArchive) {
       s_.extractionMap.push_back(block);
       s_.extractionMap.push_back(file.innerPath);

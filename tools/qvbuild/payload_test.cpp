@@ -148,12 +148,18 @@ TEST_F(Payload, FilesLinesGiveTheirGroupsHeadersAndALayoutTheEngineFindsThemIn) 
        "Web Pack",
        {{"app.exe", ""}, {"a.txt", "docs\\guide"}, {"readme.txt", "docs"}, {"readme.txt", ""}},
        true},
-      {"a service takes its files flat",
+      {"a service takes its files flat, its program last (the engine runs the last file)",
        2,
        "Install Service \"\" $TARGETDIR$ @files service @header 1A2B3C4D @media Svc\\",
        "Svc",
-       {{"svc.exe", ""}, {"svc64.dll", ""}},
+       {{"svc64.dll", ""}, {"svc.exe", ""}},
        true},
+      {"an assembly's line is the name the uninstall removes it from the cache by",
+       1,
+       "Install Assembly \"\" $TARGETDIR$ @files service @header 1A2B3C4D",
+       "OFFLINE",
+       {{"svc.exe", "svc"}, {"svc64.dll", "svc64"}},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -244,6 +250,10 @@ TEST_F(Payload, FaultsAreReportedAtTheLine) {
     EXPECT_FALSE(built.Ok());
     EXPECT_THAT(Messages(built), Contains(HasSubstr(c.message)));
   }
+  Compilation odbc = Build(Header(1) + "Install ODBC Driver \"\" Demo x @files service\n");
+  EXPECT_TRUE(odbc.Ok());
+  EXPECT_THAT(Messages(odbc), ElementsAre(HasSubstr("warning: the driver registered is the first file of the group "
+                                                   "(in name order), \"svc.exe\"")));
   // A line switched off into a comment installs nothing and is no fault.
   Compilation commented = Build(Header(1) + "rem: Install Files a b c @files missing\n");
   EXPECT_TRUE(commented.Ok()) << ::testing::PrintToString(Messages(commented));
