@@ -84,10 +84,11 @@ Response One(const TestHttpServer& server, const std::string& request) {
 }
 
 TEST(TestHttpServer, ServesFilesWithHeadAndByteRanges) {
-  auto folder = std::filesystem::temp_directory_path() / ("qvhttp-" + std::to_string(::getpid()));
+  auto root = std::filesystem::temp_directory_path() / ("qvhttp-" + std::to_string(::getpid()));
+  auto folder = root / "served";
   std::filesystem::create_directories(folder / "sub");
   std::ofstream(folder / "sub" / "disk.bin", std::ios::binary) << "from disk";
-  std::ofstream(folder.parent_path() / "outside.txt", std::ios::binary) << "secret";
+  std::ofstream(root / "outside.txt", std::ios::binary) << "secret";
 
   TestHttpServer server;
   server.Serve("/media/Web Pack.7zip", "0123456789");
@@ -105,6 +106,7 @@ TEST(TestHttpServer, ServesFilesWithHeadAndByteRanges) {
       {Get("/media/Web%20Pack.7zip", "Range: lines=1-\r\n"), 200, "0123456789", "10", ""},
       {Get("/files/sub/disk.bin?x=1"), 200, "from disk", "9", ""},
       {Get("/files/../outside.txt"), 404, "not found\n", "10", ""},
+      {Get("/files/%2E%2E/outside.txt"), 404, "not found\n", "10", ""},
       {Get("/nothing"), 404, "not found\n", "10", ""},
   };
   for (const auto& c : cases) {
@@ -121,8 +123,7 @@ TEST(TestHttpServer, ServesFilesWithHeadAndByteRanges) {
   EXPECT_EQ(log[2].path, "/media/Web Pack.7zip");
   EXPECT_EQ(log[2].range, "bytes=3-");
   EXPECT_EQ(log[2].status, 206);
-  std::filesystem::remove_all(folder);
-  std::filesystem::remove(folder.parent_path() / "outside.txt");
+  std::filesystem::remove_all(root);
 }
 
 TEST(TestHttpServer, KeepsAConnectionOpenBetweenRequests) {
