@@ -24,6 +24,7 @@
 #include "tools/qvbuild/decompiler.h"
 #include "tools/qvbuild/dialog_check.h"
 #include "tools/qvbuild/guid.h"
+#include "tools/qvbuild/payload_layout.h"
 #include "tools/qvbuild/reference_page.h"
 #include "tools/qvbuild/source_compiler.h"
 #include "tools/setup_packager.h"
@@ -215,6 +216,13 @@ int Build(const Arguments& a) {
     std::fprintf(stderr, "qvbuild: %s\n", e.what());
     return 1;
   }
+  LayoutReport layout = WritePayloadLayout(c.sections, c.payload, in.outputFolder);
+  for (const auto& w : layout.warnings) std::fprintf(stderr, "qvbuild: warning: %s\n", w.c_str());
+  if (!layout.Ok()) {
+    std::fprintf(stderr, "qvbuild: %s\n", layout.error.c_str());
+    return 1;
+  }
+  for (const auto& w : layout.written) std::printf("%s (payload)\n", w.c_str());
   return 0;
 }
 

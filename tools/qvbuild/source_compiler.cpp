@@ -1,5 +1,6 @@
 #include "tools/qvbuild/source_compiler.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -318,6 +319,7 @@ class Builder {
       s.revisionCode = RandomGuid();
     WarnAboutUnlistedPlugIns();
     AssignIds();
+    PlanPayload();
     for (const auto& p : statements_) {
       const auto& st = p.statement;
       s.commandNames.push_back(st.name);
@@ -341,6 +343,60 @@ class Builder {
       s.parameterLines.push_back(s.commandIds[i]);
       s.parameterLines.insert(s.parameterLines.end(), st.parameters.begin(), st.parameters.end());
     }
+  }
+
+  // The lines with @files get their header id (made from the command id unless given),
+  // their media block ("OFFLINE\" unless given) and their file groups; the payload size
+  // is theirs unless the header gives one.
+  void PlanPayload() {
+    auto& s = S();
+    std::vector<size_t> lines;
+    for (size_t i = 0; i < statements_.size(); ++i) {
+      const auto& p = statements_[i];
+      if (!p.statement.files) continue;
+      if (!TakesPayload(p.statement.idName))
+        D().Error(p.file, p.statement.filesAt,
+                  "@files belongs to Install Files, Install Assembly, Install Service and Install ODBC Driver lines");
+      else if (p.statement.name != "Comment")  // commented out: nothing to install
+        lines.push_back(i);
+    }
+    if (lines.empty()) return;
+
+    // Header ids taken: the header's tables, the other lines' @header, then each @files line's.
+    std::set<std::string> headers;
+    for (size_t i = 0; i < s.commandHeaderMap.size(); i += 2) headers.insert(s.commandHeaderMap[i]);
+    for (size_t i = 0; i + 1 < s.fileGroups.size(); i += 2)
+      if (s.fileGroups[i + 1] == "NEWHEADER") headers.insert(s.fileGroups[i]);
+    for (const auto& p : statements_)
+      if (p.statement.header && !p.statement.files) headers.insert(*p.statement.header);
+    for (size_t i : lines) {
+      const auto& p = statements_[i];
+      if (p.statement.header && !headers.insert(*p.statement.header).second)
+        D().Error(p.file, p.statement.filesAt,
+                  "the header id " + *p.statement.header +
+                      " already names another line's items; each @files line needs its own (leave out @header and "
+                      "the builder makes one)");
+    }
+
+    PayloadPlanner planner(s, D());
+    for (size_t i : lines) {
+      auto& p = statements_[i];
+      auto& st = p.statement;
+      if (!st.header) {
+        std::string made = s.commandIds[i].substr(1, 8);
+        for (int n = 1; headers.count(made); ++n)
+          made = NameBasedGuid({}, s.commandIds[i] + "\n" + std::to_string(n)).substr(1, 8);
+        headers.insert(made);
+        st.header = made;
+      }
+      if (!st.media) st.media = "OFFLINE\\";
+      std::string written = *st.files;  // either separator, as on Windows
+      std::replace(written.begin(), written.end(), '\\', '/');
+      std::string folder = (fs::path(p.file).parent_path() / fs::path(written)).lexically_normal().string();
+      planner.AddLine({st.idName, folder, *st.header, *st.media, p.file, st.filesAt});
+    }
+    if (!seenKeys_.count("PayloadSize")) s.totalPayloadSize = static_cast<int64_t>(planner.TotalSize());
+    out_.payload = planner.Files();
   }
 
   void WarnAboutUnlistedPlugIns() {

@@ -10,6 +10,7 @@
 
 #include "script/script.h"
 #include "tools/qvbuild/diagnostics.h"
+#include "tools/qvbuild/payload_plan.h"
 
 namespace qv::authoring {
 
@@ -45,6 +46,7 @@ struct SourceLocation {
 struct Compilation {
   script::ScriptSections sections;
   std::vector<SourceLocation> lines;  // per script line
+  std::vector<PayloadFile> payload;   // the files of the @files lines, laid out by the build
   Diagnostics diagnostics;
   bool Ok() const { return !diagnostics.HasErrors(); }
 };

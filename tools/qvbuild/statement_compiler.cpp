@@ -178,17 +178,29 @@ bool ReadAnnotations(const std::vector<Token>& t, size_t from, const std::string
       slot = &out.media;
     else if (key.Is("@header"))
       slot = &out.header;
+    else if (key.Is("@files"))
+      slot = &out.files;
     else if (!key.Is("@flag")) {
       d.Error(file, key.at,
               key.quoted || key.text.empty() || key.text[0] != '@'
-                  ? "after an annotation only further annotations may follow (@id, @at, @media, @header, @flag)"
+                  ? "after an annotation only further annotations may follow (@id, @at, @media, @header, @files, @flag)"
                   : "unknown annotation " + key.text +
-                        " (known: @id, @at, @media, @header, @flag); quote a parameter that starts with @");
+                        " (known: @id, @at, @media, @header, @files, @flag); quote a parameter that starts with @");
       return false;
     }
     if (i + 1 >= t.size()) {
       d.Error(file, key.at, "the annotation " + key.text + " needs a value");
       return false;
+    }
+    if (key.Is("@files")) {
+      // A host folder: kept as written (UTF-8); its files' names are checked when listed.
+      if (out.files) {
+        d.Error(file, key.at, "the annotation @files is given twice");
+        return false;
+      }
+      out.files = t[i + 1].text;
+      out.filesAt = t[i + 1].at;
+      continue;
     }
     auto value = TokenToAnsi(t[i + 1], file, d);
     if (!value) return false;

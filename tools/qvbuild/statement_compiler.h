@@ -49,6 +49,9 @@ struct CompiledStatement {
   bool hasRecord = false;               // a parameter record is written for the line
   std::string flag;                     // "" or "C" (switched off), or an annotated flag
   std::optional<std::string> id, position, media, header;
+  // @files: the folder (UTF-8, relative to the source file) whose files the line installs.
+  std::optional<std::string> files;
+  Position filesAt;
   Position at;
 };
 
