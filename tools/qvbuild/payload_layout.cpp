@@ -41,8 +41,6 @@ std::string HostPathOf(const std::string& root, const std::string& ansiPath) {
 
 bool WriteBlockArchive(const std::string& archivePath, const std::vector<const PayloadFile*>& files,
                        const std::string& password, std::string& error) {
-  // The password stays unused until the writer can encrypt entries; the build says so.
-  (void)password;
   std::error_code ec;
   fs::create_directories(fs::path(archivePath).parent_path(), ec);
   zel::Error e;
@@ -51,7 +49,9 @@ bool WriteBlockArchive(const std::string& archivePath, const std::vector<const P
     error = "cannot write " + archivePath + ": " + e.text;
     return false;
   }
-  zel::ZipWriter writer(std::move(sink));
+  zel::ZipWriterOptions options;
+  options.password = password;  // every entry AES-256 when the block has a password
+  zel::ZipWriter writer(std::move(sink), options);
   for (const PayloadFile* f : files) {
     e = writer.AddFile(EntryName(f->block, f->innerPath), f->hostPath);
     if (e) break;
@@ -103,9 +103,6 @@ LayoutReport WritePayloadLayout(const script::ScriptSections& sections, const st
     const std::string archive = HostPathOf(outputFolder, name + ".7zip");
     const std::string password = script.GetWebMediaPassword(name);
     if (!WriteBlockArchive(archive, blockFiles, password, report.error)) return report;
-    if (!password.empty())
-      report.warnings.push_back(archive + " is written without encryption: the archive writer cannot apply the "
-                                "password of the web media block " + AnsiToUtf8(name) + " yet");
     report.written.push_back(archive);
   }
   return report;
