@@ -139,8 +139,10 @@ bool WebTransfer::ThroughService(const std::string& url, const TransferRequest& 
   ServerCredentialsScope credentials(service, user, password);
 
   std::string cachePath;
+  uint64_t announced = 0;  // the size the server announced, when it did
   const platform::ComResult result = service.DownloadToCache(plainUrl, cachePath, [&](const platform::UrlProgress& p) {
     if (p.status == platform::bind_status::kCacheFileNameAvailable) state_.serviceCacheCopy = p.text;
+    announced = std::max(announced, p.total);
     std::string text;
     if (p.status == platform::bind_status::kDownloadingData) {
       text = ReceivedText(p.received, p.total);
@@ -153,6 +155,15 @@ bool WebTransfer::ThroughService(const std::string& url, const TransferRequest& 
   if (result != platform::com_result::kOk) return false;
   if (!cachePath.empty()) state_.serviceCacheCopy = cachePath;
   if (state_.serviceCacheCopy.empty()) return false;
+  // A connection that broke off can still be reported as a success (Wine's service does
+  // so): a copy shorter than the size the server announced is a failed download, and the
+  // broken copy must not serve the next attempt.
+  uint64_t size = 0;
+  if (announced != 0 && (files.FileSize(state_.serviceCacheCopy, size) != platform::kSuccess || size < announced)) {
+    files.RemoveFile(state_.serviceCacheCopy);
+    state_.serviceCacheCopy.clear();
+    return false;
+  }
 
   // The archive is the service's copy, taken once the service has finished with it.
   const std::string& local = request.localFile;

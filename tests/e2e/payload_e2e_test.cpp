@@ -4,7 +4,7 @@
 //  - Files beside the setup (data\): attributes, a shared count under SharedDlls, a library
 //    that registers itself with regsvr32.
 //  - A web media block: an encrypted archive downloaded from a test server over its
-//    mirrors (the first one failing), extracted with its password into the installation
+//    mirrors (the first one breaking off mid-transfer), extracted with its password into the installation
 //    cache and installed; a second run finds the block cached and asks the server nothing.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,9 @@ class PayloadE2E : public ::testing::Test {
     const std::string sources = scratch_ / "sources";
     CopyTree(std::string(QV_SOURCE_DIR) + "/tests/e2e/setups/payload", sources + "/payload");
     fs::copy_file(std::string(QV_SOURCE_DIR) + "/tests/e2e/setups/" + setup, sources + "/setup.qvs");
+    // The engine starts from its support archive (setup.res), made of the support folder.
+    fs::create_directories(sources + "/support");
+    WriteHostFile(sources + "/support/readme.txt", "support file");
     fs::create_directories(sources + "/payload/server");
     fs::copy_file(Win64Bin() + "/qv_self_registering.dll", sources + "/payload/server/selfreg.dll");
     ProcessResult built = RunProcess({Qvbuild(), "build", sources + "/setup.qvs", "--engine", Win64Bin() + "/quorvane.exe",
@@ -99,6 +102,7 @@ class PayloadE2E : public ::testing::Test {
 
 TEST_F(PayloadE2E, InstallsThePayloadBesideTheSetupAndTakesItAway) {
   Build("payload.qvs");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(fs::exists(folder_ + "/out/data")) << Listing(folder_ + "/out");
   Reg({"add", kShared, "/v", "C:\\qv-e2e\\payload\\App\\Shared\\common.dat", "/t", "REG_DWORD", "/d", "3", "/f",
        "/reg:32"});
@@ -130,6 +134,7 @@ TEST_F(PayloadE2E, InstallsThePayloadBesideTheSetupAndTakesItAway) {
 
 TEST_F(PayloadE2E, DownloadsAnEncryptedWebBlockOverItsMirrorsAndCachesIt) {
   Build("web_media.qvs");
+  if (HasFatalFailure()) return;
   const std::string archive = folder_ + "/out/Docs.7zip";
   ASSERT_TRUE(fs::exists(archive)) << Listing(folder_ + "/out");
   // The archive is downloaded, not found beside the setup.
@@ -138,7 +143,7 @@ TEST_F(PayloadE2E, DownloadsAnEncryptedWebBlockOverItsMirrorsAndCachesIt) {
 
   test::TestHttpServer server;
   server.Serve("/mirror1/Docs.7zip", body);
-  server.FailFirst("/mirror1/Docs.7zip", 100, 503);
+  server.CutAfter("/mirror1/Docs.7zip", body.size() / 2, 100);
   server.Serve("/mirror2/Docs.7zip", body);
   const std::string urls = server.Url("/mirror1/Docs.7zip") + "$NEWLINE$" + server.Url("/mirror2/Docs.7zip");
 
