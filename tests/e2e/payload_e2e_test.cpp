@@ -49,6 +49,7 @@ std::string Attrib(const std::string& windowsPath) {
 class PayloadE2E : public ::testing::Test {
  protected:
   static constexpr const char* kFolder = "C:\\qv-e2e\\payload";
+  static constexpr const char* kService = "HKLM\\SYSTEM\\CurrentControlSet\\Services\\QvPayloadTest";
   static constexpr const char* kShared = "HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls";
 
   void SetUp() override {
@@ -63,6 +64,7 @@ class PayloadE2E : public ::testing::Test {
       Reg({"delete", "HKLM\\Software\\QuorvanePayload", "/f", view});
       Reg({"delete", kShared, "/v", "C:\\qv-e2e\\payload\\App\\Shared\\common.dat", "/f", view});
     }
+    Wine::Get().Run(Wine::Get().HostPath("C:\\windows\\system32\\sc.exe"), {"delete", "QvPayloadTest"});
   }
   // The setup's sources with the self-registering library in its payload, built into
   // the test folder as out\setup.exe with its payload beside it.
@@ -75,6 +77,8 @@ class PayloadE2E : public ::testing::Test {
     WriteHostFile(sources + "/support/readme.txt", "support file");
     fs::create_directories(sources + "/payload/server");
     fs::copy_file(Win64Bin() + "/qv_self_registering.dll", sources + "/payload/server/selfreg.dll");
+    fs::create_directories(sources + "/payload/service");
+    fs::copy_file(Win64Bin() + "/qv_exit_code_runner.exe", sources + "/payload/service/qvservice.exe");
     ProcessResult built = RunProcess({Qvbuild(), "build", sources + "/setup.qvs", "--engine", Win64Bin() + "/quorvane.exe",
                                       "--zel", Win64Bin() + "/zel.lib", "--out", folder_ + "/out/setup"},
                                      scratch_.Path(), 120);
@@ -119,6 +123,10 @@ TEST_F(PayloadE2E, InstallsThePayloadBesideTheSetupAndTakesItAway) {
   EXPECT_NE(SharedCount().find("0x4"), std::string::npos) << SharedCount();
   EXPECT_TRUE(fs::exists(app + "/Server/selfreg.dll"));
   EXPECT_TRUE(SelfRegistered()) << "regsvr32 did not run the library's registration";
+  const std::string service = Reg({"query", kService, "/v", "ImagePath"}).output;
+  EXPECT_NE(service.find("\"C:\\qv-e2e\\payload\\App\\Service\\qvservice.exe\""), std::string::npos) << service;
+  EXPECT_NE(Reg({"query", kService, "/v", "Description"}).output.find("A service of the payload test"),
+            std::string::npos);
 
   // Files the setup did not make stay; everything it made goes.
   RunSetup({"UNINSTALL=TRUE"});
@@ -127,6 +135,8 @@ TEST_F(PayloadE2E, InstallsThePayloadBesideTheSetupAndTakesItAway) {
   EXPECT_FALSE(fs::exists(app + "/docs"));
   EXPECT_FALSE(fs::exists(app + "/Server/selfreg.dll"));
   EXPECT_FALSE(SelfRegistered());
+  EXPECT_NE(Reg({"query", kService}).exitCode, 0) << "the service is left";
+  EXPECT_FALSE(fs::exists(app + "/Service"));
   // The shared file counted down to what other products hold; it stays.
   EXPECT_NE(SharedCount().find("0x3"), std::string::npos) << SharedCount();
   EXPECT_TRUE(fs::exists(app + "/Shared/common.dat"));
