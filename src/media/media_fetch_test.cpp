@@ -187,6 +187,8 @@ TEST_F(MediaFetchTest, ALocalArchiveIsExtractedAndPlacedByTheMap) {
 TEST_F(MediaFetchTest, ARejectedLocalCopyIsNotUsedAgain) {
   PutWebBlock({{"Web1/a/one.txt", "one"}});
   MediaStateOf(f.run).rejectedCopies.push_back(text::UpperCase("C:\\Setup\\Web1.7zip"));
+  // Silent: the failed download asks no question.
+  f.run.silent = true;
   EXPECT_EQ(Fetch("Web1\\"), kDownloadFailed);
   EXPECT_FALSE(Files().FolderExists(Root() + "Web1"));
 }
@@ -199,6 +201,12 @@ TEST_F(MediaFetchTest, AnArchiveThatCannotBeExtractedCancelsTheSetup) {
     Put("C:\\Setup\\Web1.7zip", "this is no archive");
     WebContext();
     // Not silent, the question is answered with Cancel.
+    if (!silent) {
+      platform::sim::UiAnswer cancel;
+      cancel.kind = platform::sim::UiKind::Question;
+      cancel.code = platform::mb::kIdCancel;
+      f.Machine().SimUi().Answer(cancel);
+    }
     EXPECT_EQ(Fetch("Web1\\"), kExtractFailed);
     EXPECT_EQ(f.store.Get("KORV_IsCancelled"), "TRUE");
     EXPECT_FALSE(Files().FolderExists(Root() + "Web1"));
