@@ -11,6 +11,7 @@
 #include "engine/file_enumeration.h"
 #include "engine/payload_actions.h"
 #include "engine/reverse_actions.h"
+#include "engine/target_listing.h"
 #include "services/registry_access.h"
 
 namespace qv::engine {
@@ -179,59 +180,6 @@ bool DeleteFiles(NativeThread& t, const Fields& f) {
   t.Trace("        < " + where + " >");
   return true;
 }
-
-// The names already in each destination folder of one command, each folder read once.
-// Looking up a name that is not there costs a scan of its folder (a case-insensitive
-// file system searches for another spelling), so a look-up per file made a copy into a
-// folder of many files several times slower than the copy itself.
-class TargetListing {
- public:
-  explicit TargetListing(platform::FileSystem& files) : files_(files) {}
-
-  // True only when the folder, as read, has no file of the path's name. Where ASCII
-  // upper case cannot settle the spelling (a short-name alias, trailing dots or spaces,
-  // characters beyond ASCII in the name or in the folder) nothing is called absent:
-  // PlaceFile looks the target up itself.
-  bool Absent(const std::string& path) {
-    const std::string name = winpath::ExtractFileName(path);
-    if (name.empty() || name.back() == '.' || name.back() == ' ' || name.find('~') != std::string::npos ||
-        !Plain(name))
-      return false;
-    const Folder& folder = Read(winpath::ExtractFilePath(path));
-    return folder.plain && !folder.names.count(text::UpperCase(name));
-  }
-  // A file this command placed is there from now on.
-  void Placed(const std::string& path) {
-    Read(winpath::ExtractFilePath(path)).names.insert(text::UpperCase(winpath::ExtractFileName(path)));
-  }
-
- private:
-  struct Folder {
-    std::set<std::string> names;  // upper case
-    bool plain = true;            // every name is ASCII
-  };
-  static bool Plain(const std::string& name) {
-    for (unsigned char c : name)
-      if (c >= 0x80 || c == '?') return false;
-    return true;
-  }
-  Folder& Read(const std::string& path) {
-    const std::string key = text::UpperCase(path);
-    auto it = folders_.find(key);
-    if (it != folders_.end()) return it->second;
-    Folder& folder = folders_[key];
-    std::vector<platform::DirEntry> found;
-    files_.FindFiles(WithBackslash(path) + "*", found);
-    for (const auto& e : found) {
-      folder.plain = folder.plain && Plain(e.name);
-      folder.names.insert(text::UpperCase(e.name));
-    }
-    return folder;
-  }
-
-  platform::FileSystem& files_;
-  std::map<std::string, Folder> folders_;
-};
 
 bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
   const std::string& source = Field(f, 0);

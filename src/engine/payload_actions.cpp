@@ -11,6 +11,7 @@
 #include "common/win_path.h"
 #include "engine/file_groups.h"
 #include "engine/reverse_actions.h"
+#include "engine/target_listing.h"
 #include "services/registry_access.h"
 
 namespace qv::engine {
@@ -144,13 +145,17 @@ bool InstallFilesAction(NativeThread& t, const Fields& f) {
   const bool permanent = Flag(f, 8);
   const bool skipExisting = Flag(f, 9);
   const uint32_t attributes = (Flag(f, 2) ? 1u : 0u) | (Flag(f, 3) ? 2u : 0u) | (Flag(f, 4) ? 4u : 0u);
+  TargetListing listing(files);
   for (const PayloadFile& file : PayloadOf(t, Field(f, 0), Field(f, 1), true)) {
     const std::string& target = file.target;
     if (!t.Progress(target, 0)) return false;
-    if (skipExisting && files.FileExists(target)) continue;
-    const bool existedBefore = shared && files.FileExists(target);
+    // A target the folder's listing does not hold needs no look-up and no overwrite
+    // decision.
+    const bool absent = listing.Absent(target);
+    if (skipExisting && !absent && files.FileExists(target)) continue;
+    const bool existedBefore = shared && !absent && files.FileExists(target);
     bool abort = false;
-    if (!t.Overwrite(file.source, target, abort)) {
+    if (!absent && !t.Overwrite(file.source, target, abort)) {
       if (abort || stopFlag) return false;
       continue;
     }
@@ -158,11 +163,13 @@ bool InstallFilesAction(NativeThread& t, const Fields& f) {
     // take away what another product (or nobody) owns.
     NativeThread::PlaceOptions options;
     options.decided = true;
+    options.targetAbsent = absent;
     if (permanent || shared) options.logKind.clear();
     std::string written;
     const Placement placed = t.PlaceFile(file.source, target, options, &written);
     if (placed == Placement::Aborted || (placed != Placement::Placed && stopFlag)) return false;
     if (placed != Placement::Placed) continue;
+    listing.Placed(target);
 
     if (selfRegister) {
       if (!t.Progress("regsvr32 " + target, 0)) return false;
