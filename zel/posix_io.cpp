@@ -44,6 +44,17 @@ class PosixInput final : public InputFile {
   uint64_t size_;
 };
 
+// The access time left as it is, the modification time from FILETIME ticks.
+struct LastWriteTimes {
+  explicit LastWriteTimes(uint64_t fileTime) {
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(TicksToUnix(fileTime));
+    times[1].tv_nsec = static_cast<long>(fileTime % kTicksPerSecond) * 100;
+  }
+  struct timespec times[2];
+};
+
 class PosixOutput final : public OutputFile {
  public:
   explicit PosixOutput(int fd) : fd_(fd) {}
@@ -62,6 +73,10 @@ class PosixOutput final : public OutputFile {
       count -= static_cast<size_t>(n);
     }
     return true;
+  }
+  bool SetLastWrite(uint64_t fileTime) override {
+    const LastWriteTimes times(fileTime);
+    return ::futimens(fd_, times.times) == 0;
   }
   bool Close(IoError& error) override {
     int fd = fd_;
@@ -134,12 +149,8 @@ bool PosixIo::SetAttributes(const std::string& path, uint32_t attributes, IoErro
 }
 
 bool PosixIo::SetLastWrite(const std::string& path, uint64_t fileTime, IoError& error) {
-  struct timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = static_cast<time_t>(TicksToUnix(fileTime));
-  times[1].tv_nsec = static_cast<long>(fileTime % kTicksPerSecond) * 100;
-  return ::utimensat(AT_FDCWD, HostPath(path).c_str(), times, 0) == 0 || Failed(error);
+  const LastWriteTimes times(fileTime);
+  return ::utimensat(AT_FDCWD, HostPath(path).c_str(), times.times, 0) == 0 || Failed(error);
 }
 
 uint64_t PosixIo::LocalToUtc(uint64_t localTicks) {

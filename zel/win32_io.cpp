@@ -64,6 +64,10 @@ class Win32Output final : public OutputFile {
     }
     return true;
   }
+  bool SetLastWrite(uint64_t fileTime) override {
+    const FILETIME t = FileTime(fileTime);
+    return SetFileTime(handle_, nullptr, nullptr, &t) != 0;
+  }
   bool Close(IoError& error) override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;

@@ -38,6 +38,12 @@ class OutputFile {
   virtual bool Write(const void* data, size_t count, IoError& error) = 0;
   // Flushes and closes; a destroyed file that was not closed is closed silently.
   virtual bool Close(IoError& error) = 0;
+  // Sets the last-write time of the open file once everything is written, sparing a
+  // second open by name. False where it cannot: the caller sets it through the Io.
+  virtual bool SetLastWrite(uint64_t fileTime) {
+    (void)fileTime;
+    return false;
+  }
 };
 
 class Io {

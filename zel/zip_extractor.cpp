@@ -147,6 +147,8 @@ class Extraction {
       done_ += static_cast<int64_t>(size);
       return Report(entry) ? Error{} : Cancelled();
     }, keys);
+    // Time and attributes are extras: a system without them still gets the files.
+    const bool timeSet = !e && entry.lastWrite != 0 && out->SetLastWrite(entry.lastWrite);
     if (!e && !out->Close(ioError)) e = WriteFailed(target, ioError);
     if (e) {
       out.reset();
@@ -155,9 +157,8 @@ class Extraction {
       return e;
     }
     out.reset();
-    // Time and attributes are extras: a system without them still gets the files.
     IoError ignored;
-    if (entry.lastWrite != 0) io_.SetLastWrite(target, entry.lastWrite, ignored);
+    if (entry.lastWrite != 0 && !timeSet) io_.SetLastWrite(target, entry.lastWrite, ignored);
     if (entry.attributes & kProtectingAttributes) io_.SetAttributes(target, entry.attributes & kSettableAttributes, ignored);
     return {};
   }

@@ -21,13 +21,6 @@ bool CreateCacheFolder(platform::FileSystem& files, const std::string& folder, b
 
 namespace {
 
-// An existing target goes first, whatever its attributes.
-void ClearTarget(platform::FileSystem& files, const std::string& target) {
-  if (!files.FileExists(target)) return;
-  files.SetAttributes(target, kNormal);
-  files.RemoveFile(target);
-}
-
 bool PlaceTree(platform::FileSystem& files, const std::string& source, const std::string& target, bool move,
                bool compress) {
   std::vector<platform::DirEntry> entries;
@@ -42,14 +35,22 @@ bool PlaceTree(platform::FileSystem& files, const std::string& source, const std
       if (!PlaceTree(files, from, to, move, compress)) return false;
       continue;
     }
-    ClearTarget(files, to);
-    const platform::ErrorCode e = move ? files.MoveFileTo(from, to) : files.CopyFileTo(from, to, true);
-    if (e != kSuccess) return false;
+    if (PlaceReplacing(files, from, to, move) != kSuccess) return false;
   }
   return true;
 }
 
 }  // namespace
+
+platform::ErrorCode PlaceReplacing(platform::FileSystem& files, const std::string& source, const std::string& target,
+                                   bool move) {
+  auto place = [&] { return move ? files.MoveFileTo(source, target) : files.CopyFileTo(source, target, true); };
+  platform::ErrorCode e = place();
+  if (e == kSuccess || !files.FileExists(target)) return e;
+  files.SetAttributes(target, kNormal);
+  files.RemoveFile(target);
+  return place();
+}
 
 bool MoveTree(platform::FileSystem& files, const std::string& source, const std::string& target, bool move,
               bool compress) {

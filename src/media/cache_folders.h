@@ -16,11 +16,16 @@ namespace qv::media {
 bool CreateCacheFolder(platform::FileSystem& files, const std::string& folder, bool compress);
 
 // Moves (or copies) every file below `source` to the same place below `target`,
-// creating the folders (compressed per `compress`) and first clearing the attributes of
-// an existing target file and deleting it. Stops with false at the first file that
-// cannot be placed. After a complete move the source folder is emptied and removed.
+// creating the folders (compressed per `compress`) and replacing an existing target file
+// whatever its attributes. Stops with false at the first file that cannot be placed. After a complete move the source folder is emptied and removed.
 bool MoveTree(platform::FileSystem& files, const std::string& source, const std::string& target, bool move,
               bool compress);
+
+// Moves (or copies) one file to `target`. A file in the way (rarely there: the cache's
+// folders are usually new) is cleared of its attributes and deleted, and the move tried
+// again; not looking for it first saves a look-up per file.
+platform::ErrorCode PlaceReplacing(platform::FileSystem& files, const std::string& source, const std::string& target,
+                                   bool move);
 
 // COPYWEBLOCK: copies `source` over `target` when the target has a drive and the two
 // differ in size (a missing file counts as 0 bytes), once the target's folder exists

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "common/text.h"
 #include "common/win_path.h"
@@ -29,7 +30,9 @@ void ExtractMediaThread::Execute(script::WorkerContext& context) {
                       winpath::IncludeTrailingBackslash(job_.copyWebLock) + winpath::ExtractFileName(job_.archive),
                       job_.compress);
   succeeded_ = succeeded_ && PlaceMappedFiles(baseName) && !context.StopRequested();
-  // What the map did not place keeps its place below the block's folder.
+  // What the map did not place keeps its place below the block's folder; the folders
+  // the map emptied are not carried along.
+  if (succeeded_) RemoveEmptyFolders(files_, extracted);
   if (succeeded_ && files_.FolderExists(extracted))
     succeeded_ = MoveTree(files_, extracted, job_.blockFolder + baseName, true, job_.compress);
   // The download is only given up once its block is safely in the cache: a failed
@@ -66,6 +69,8 @@ bool ExtractMediaThread::PlaceMappedFiles(const std::string& baseName) {
   const auto& map = job_.extractionMap;
   // Extracted files already moved, lower-cased, with the place they went to.
   std::map<std::string, std::string> moved;
+  // Destination folders made ready, lower-cased.
+  std::set<std::string> preparedFolders;
   for (size_t i = 0; i + 2 < map.size(); i += 3) {
     if (!text::EqualsNoCase(map[i], baseName)) continue;
     const std::string& inside = map[i + 1];
@@ -77,13 +82,13 @@ bool ExtractMediaThread::PlaceMappedFiles(const std::string& baseName) {
     const std::string to = job_.cacheRoot + folder + winpath::ExtractFileName(inside);
     const auto earlier = moved.find(text::LowerCase(from));
     if (earlier != moved.end() && text::EqualsNoCase(earlier->second, to)) continue;
-    if (files_.FileExists(to)) {
-      files_.SetAttributes(to, platform::attr::kNormal);
-      files_.RemoveFile(to);
-    }
-    if (!CreateCacheFolder(files_, winpath::ExtractFilePath(to), job_.compress)) return false;
-    platform::ErrorCode e = earlier != moved.end() ? files_.CopyFileTo(earlier->second, to, true)
-                                                   : files_.MoveFileTo(from, to);
+    // Each destination folder is made (and given its compression) once.
+    const std::string toFolder = winpath::ExtractFilePath(to);
+    if (preparedFolders.insert(text::LowerCase(toFolder)).second &&
+        !CreateCacheFolder(files_, toFolder, job_.compress))
+      return false;
+    const platform::ErrorCode e = earlier != moved.end() ? PlaceReplacing(files_, earlier->second, to, false)
+                                                         : PlaceReplacing(files_, from, to, true);
     if (e != kSuccess) return false;
     if (earlier == moved.end()) moved.emplace(text::LowerCase(from), to);
   }

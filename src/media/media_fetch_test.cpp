@@ -177,6 +177,8 @@ TEST_F(MediaFetchTest, ALocalArchiveIsExtractedAndPlacedByTheMap) {
   EXPECT_FALSE(Files().FolderExists(Root() + "OFFLINE\\H4"));
   // What the map does not name moves below the block's folder.
   EXPECT_EQ(Read(Root() + "Web1\\Web1\\rest\\three.txt"), "three");
+  // The folders the map emptied are not carried along.
+  EXPECT_FALSE(Files().FolderExists(Root() + "Web1\\Web1\\a"));
   EXPECT_TRUE(Files().FileExists(Root() + "Web1\\" + kRevision));
   EXPECT_TRUE(Files().FileExists("C:\\Setup\\Web1.7zip"));  // a local copy stays
   EXPECT_FALSE(Files().FolderExists(f.startupValues.tempFolder + "korv"));
