@@ -1,7 +1,7 @@
-// The plain copy loop the native engine's Copy/Move Local Files is compared with under
-// wine64: every file of SOURCE copied to TARGET with CopyFileA, timed as the engine's run
-// is, between two marker files (MARKS\loop.begin and MARKS\loop.end) whose modification
-// times the benchmark reads.
+// The plain copy loop the native engine's copies are compared with under wine64: every
+// file of SOURCE and its sub-folders copied to TARGET with CopyFileA, timed as the
+// engine's run is, between two marker files (MARKS\loop.begin and MARKS\loop.end) whose
+// modification times the benchmark reads.
 //   qv_copy_loop.exe SOURCE TARGET MARKS
 #include <windows.h>
 
@@ -19,6 +19,25 @@ void Mark(const std::string& path) {
   CloseHandle(file);
 }
 
+// Every file of SOURCE and its sub-folders copied to the same place under TARGET.
+void CopyTree(const std::string& source, const std::string& target, int& copied, int& failed) {
+  CreateDirectoryA(target.c_str(), nullptr);
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((source + "\\*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = found.cFileName;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (name != "." && name != "..") CopyTree(source + "\\" + name, target + "\\" + name, copied, failed);
+    } else if (CopyFileA((source + "\\" + name).c_str(), (target + "\\" + name).c_str(), FALSE)) {
+      ++copied;
+    } else {
+      ++failed;
+    }
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,21 +47,8 @@ int main(int argc, char** argv) {
   }
   const std::string source = argv[1], target = argv[2], marks = argv[3];
   Mark(marks + "\\loop.begin");
-  CreateDirectoryA(target.c_str(), nullptr);
   int copied = 0, failed = 0;
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((source + "\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-      const std::string name = found.cFileName;
-      if (CopyFileA((source + "\\" + name).c_str(), (target + "\\" + name).c_str(), FALSE))
-        ++copied;
-      else
-        ++failed;
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
+  CopyTree(source, target, copied, failed);
   Mark(marks + "\\loop.end");
   std::printf("%d copied, %d failed\n", copied, failed);
   return failed ? 1 : 0;
