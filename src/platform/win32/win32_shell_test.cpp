@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <thread>
@@ -168,6 +169,31 @@ HWND FindBrowser() {
   return found;
 }
 
+BOOL CALLBACK IsTree(HWND window, LPARAM found) {
+  char name[32] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) != WC_TREEVIEWA) return TRUE;
+  *reinterpret_cast<HWND*>(found) = window;
+  return FALSE;
+}
+
+// The text of the item the browser's folder tree has selected; empty while it has none.
+std::string SelectedFolder(HWND browser) {
+  HWND tree = nullptr;
+  EnumChildWindows(browser, IsTree, reinterpret_cast<LPARAM>(&tree));
+  if (!tree) return {};
+  const auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+  if (!item) return {};
+  char text[MAX_PATH] = {};
+  TVITEMA data = {};
+  data.mask = TVIF_TEXT;
+  data.hItem = item;
+  data.pszText = text;
+  data.cchTextMax = sizeof text;
+  SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&data));
+  return text;
+}
+
 TEST_F(Win32ShellTest, TheFolderBrowserGivesTheFolderChosenOrNothing) {
   HWND owner = CreateWindowExA(0, "STATIC", "qv owner", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   if (!owner) GTEST_SKIP() << "no windows without a display";
@@ -179,11 +205,12 @@ TEST_F(Win32ShellTest, TheFolderBrowserGivesTheFolderChosenOrNothing) {
     std::atomic<bool> seen{false};
     HWND seenOwner = nullptr;
     std::thread user([&] {
+      const std::string start = folder_.Path().substr(folder_.Path().find_last_of('\\') + 1);
       for (int i = 0; i < 500 && !seen; ++i) {
         Sleep(20);
         HWND browser = FindBrowser();
-        if (!browser) continue;
-        Sleep(200);  // the start folder is selected once the tree is filled
+        // The start folder is selected once the tree is filled.
+        if (!browser || !text::EqualsNoCase(SelectedFolder(browser), start)) continue;
         seenOwner = GetWindow(browser, GW_OWNER);
         seen = true;
         PostMessageA(browser, WM_COMMAND, c.button, 0);
