@@ -309,34 +309,62 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
     log_.Log(*this, logged::kMoveFile, text::ToCommaText({target, source}));
   else if (logged)
     log_.Log(*this, logKind, target);
-  auto& store = Store();
-  for (;;) {
-    const std::string backup = store.Get("NATIVE_PROGRESS");
-    store.SetVariable("NATIVE_PROGRESS_BACKUP", backup, "Native Engine");
-    const platform::ErrorCode error = CopyWithProgress(source, destination, move);
-    if (error == platform::kSuccess || files.FileExists(destination)) break;
-    store.SetVariable("NATIVE_PROGRESS", backup, "Native Engine");
-    if (context_->StopRequested()) {
-      if (logged) log_.TakeBack();
-      return Placement::Aborted;
-    }
-    switch (AskOnFailure(error, destination)) {
-      case ErrorAnswer::Retry:
-        continue;
-      case ErrorAnswer::Ignore:
-        if (logged) log_.TakeBack();
-        return Placement::Failed;
-      case ErrorAnswer::Abort:
-        if (logged) log_.TakeBack();
-        return Placement::Aborted;
-    }
-  }
+  const Placement copied = CopyUntilDone(source, destination, move, std::nullopt, [&] {
+    if (logged) log_.TakeBack();
+  });
+  if (copied != Placement::Placed) return copied;
   if (written) *written = destination;
   if (destination != target) {
     Machine().Reboot().MoveAtRestart(destination, target);
     SetRebootNeeded();
   }
   Trace(move || folderFirst ? "        < " + source + " -> " + target + " >" : "        < " + target + " >");
+  return Placement::Placed;
+}
+
+NativeThread::Placement NativeThread::CopyUntilDone(const std::string& source, const std::string& destination,
+                                                    bool move, std::optional<platform::ErrorCode> firstTry,
+                                                    const std::function<void()>& takeBack) {
+  auto& store = Store();
+  for (;;) {
+    const std::string backup = store.Get("NATIVE_PROGRESS");
+    store.SetVariable("NATIVE_PROGRESS_BACKUP", backup, "Native Engine");
+    const platform::ErrorCode error = firstTry ? *firstTry : CopyWithProgress(source, destination, move);
+    firstTry.reset();
+    if (error == platform::kSuccess || Machine().Files().FileExists(destination)) return Placement::Placed;
+    store.SetVariable("NATIVE_PROGRESS", backup, "Native Engine");
+    if (context_->StopRequested()) {
+      takeBack();
+      return Placement::Aborted;
+    }
+    switch (AskOnFailure(error, destination)) {
+      case ErrorAnswer::Retry:
+        continue;
+      case ErrorAnswer::Ignore:
+        takeBack();
+        return Placement::Failed;
+      case ErrorAnswer::Abort:
+        takeBack();
+        return Placement::Aborted;
+    }
+  }
+}
+
+bool NativeThread::PrepareCopy(const std::string& target, const std::string& logKind) {
+  const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(target));
+  if (!Machine().Files().FolderExists(folder) && !CarryOut("Create Folder", {folder}, true)) return false;
+  if (!logKind.empty()) log_.Log(*this, logKind, target);
+  return true;
+}
+
+NativeThread::Placement NativeThread::FinishCopy(const services::CopyPipeline::Copy& copy, const std::string& logKind) {
+  const Placement placed = CopyUntilDone(copy.source, copy.target, false, copy.error, [&] {
+    if (!logKind.empty()) log_.TakeBack(logKind, copy.target);
+  });
+  if (placed != Placement::Placed) return placed;
+  // The pipeline's copy reports no bytes on its way: the file's size counts now.
+  if (!Progress("$IGNORE$", delayed_ || installRun_ ? copy.size : 0)) return Placement::Aborted;
+  Trace("        < " + copy.target + " >");
   return Placement::Placed;
 }
 

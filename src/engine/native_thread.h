@@ -5,12 +5,14 @@
 // when it was not aborted), with progress published for the wizard and the user asked on
 // errors and file conflicts on the main thread.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/engine_error.h"
 #include "engine/change_spool.h"
+#include "services/copy_pipeline.h"
 #include "engine/native_steps.h"
 #include "engine/uninstall_log.h"
 #include "script/engine_context.h"
@@ -104,6 +106,12 @@ class NativeThread final : public script::Worker, public NativeSteps {
   // the engine cache folder that takes its place at the next restart.
   Placement PlaceFile(const std::string& source, const std::string& target, const PlaceOptions& options,
                       std::string* written = nullptr);
+  // A copy to a target known to be absent, made by a copy pipeline: before it, the
+  // target folder is made and the uninstall entry logged (`logKind` empty: none), false
+  // when that was aborted; after it, its outcome is taken, a failed copy retried or let
+  // go as the user says (its entry taken back), and the file's size counted.
+  bool PrepareCopy(const std::string& target, const std::string& logKind);
+  Placement FinishCopy(const services::CopyPipeline::Copy& copy, const std::string& logKind);
   // Proceed with a file over an existing target? Sets `abort` on Cancel.
   bool Overwrite(const std::string& source, const std::string& target, bool& abort);
 
@@ -117,6 +125,11 @@ class NativeThread final : public script::Worker, public NativeSteps {
   void RunReplay(bool uninstall);
   // The copy or move of PlaceFile with the progress callback.
   platform::ErrorCode CopyWithProgress(const std::string& source, const std::string& target, bool move);
+  // The copy or move of a placement until it is done, let go (Failed, after `takeBack`)
+  // or ended by the user or a stop request (Aborted, after `takeBack`). `firstTry`: the
+  // outcome of a first copy made elsewhere.
+  Placement CopyUntilDone(const std::string& source, const std::string& destination, bool move,
+                          std::optional<platform::ErrorCode> firstTry, const std::function<void()>& takeBack);
   // A free name in the engine cache folder for a file that waits for the restart.
   std::string ReserveRestartCopy();
 

@@ -9,6 +9,7 @@
 #include "common/comma_text.h"
 #include "common/text.h"
 #include "common/win_path.h"
+#include "services/copy_pipeline.h"
 #include "engine/file_groups.h"
 #include "engine/reverse_actions.h"
 #include "engine/target_listing.h"
@@ -135,6 +136,10 @@ Placement PlaceGroupFile(NativeThread& t, const PayloadFile& file) {
 
 }  // namespace
 
+// Files up to this size go through the copy pipeline; a larger one is copied alone, with
+// its bytes moving the bar as they are copied.
+constexpr uint64_t kPipelinedSize = 1 << 20;
+
 bool InstallFilesAction(NativeThread& t, const Fields& f) {
   t.SetInstallRun(true);
   RedirectionOff redirection(t.Machine().Files());
@@ -145,13 +150,52 @@ bool InstallFilesAction(NativeThread& t, const Fields& f) {
   const bool permanent = Flag(f, 8);
   const bool skipExisting = Flag(f, 9);
   const uint32_t attributes = (Flag(f, 2) ? 1u : 0u) | (Flag(f, 3) ? 2u : 0u) | (Flag(f, 4) ? 4u : 0u);
+  // A permanent or shared file has no "Create File" entry: the uninstall must not take
+  // away what another product (or nobody) owns.
+  const std::string logKind = permanent || shared ? std::string() : std::string(logged::kCreateFile);
   TargetListing listing(files);
+
+  // What follows a file's placement, in the order of the group.
+  auto placedFile = [&](const std::string& target, const std::string& written) {
+    listing.Placed(target);
+    if (attributes != 0) {
+      const Tried tried = TryCall(
+          t, written, [&] { return files.SetAttributes(written, attributes); }, [] { return false; });
+      if (tried == Tried::Aborted) return false;
+      t.Trace("          < attributes " + target + " >");
+    }
+    t.Trace("        < " + target + " >");
+    return true;
+  };
+
+  // New files that need nothing but the copy are copied several at once where the
+  // system gains by it; their outcomes are taken in the group's order.
+  services::CopyPipeline pipeline(files, t.Machine().Threading(), files.ParallelCopies(), true);
+  auto takeCopies = [&](bool all) {
+    while (auto copy = pipeline.Next(all || pipeline.Full())) {
+      const Placement placed = t.FinishCopy(*copy, logKind);
+      if (placed == Placement::Aborted || (placed != Placement::Placed && stopFlag)) return false;
+      if (placed == Placement::Placed && !placedFile(copy->target, copy->target)) return false;
+    }
+    return true;
+  };
+
   for (const PayloadFile& file : PayloadOf(t, Field(f, 0), Field(f, 1), true)) {
     const std::string& target = file.target;
     if (!t.Progress(target, 0)) return false;
     // A target the folder's listing does not hold needs no look-up and no overwrite
     // decision.
     const bool absent = listing.Absent(target);
+    uint64_t size = 0;
+    if (absent && !selfRegister && !shared && files.FileSize(file.source, size) == platform::kSuccess &&
+        size <= kPipelinedSize) {
+      if (!t.PrepareCopy(target, logKind)) return false;
+      pipeline.Start({file.source, target, size});
+      if (!takeCopies(false)) return false;
+      continue;
+    }
+    // The others wait for the copies started before them.
+    if (!takeCopies(true)) return false;
     if (skipExisting && !absent && files.FileExists(target)) continue;
     const bool existedBefore = shared && !absent && files.FileExists(target);
     bool abort = false;
@@ -159,17 +203,14 @@ bool InstallFilesAction(NativeThread& t, const Fields& f) {
       if (abort || stopFlag) return false;
       continue;
     }
-    // A permanent or shared file has no "Create File" entry: the uninstall must not
-    // take away what another product (or nobody) owns.
     NativeThread::PlaceOptions options;
     options.decided = true;
     options.targetAbsent = absent;
-    if (permanent || shared) options.logKind.clear();
+    options.logKind = logKind;
     std::string written;
     const Placement placed = t.PlaceFile(file.source, target, options, &written);
     if (placed == Placement::Aborted || (placed != Placement::Placed && stopFlag)) return false;
     if (placed != Placement::Placed) continue;
-    listing.Placed(target);
 
     if (selfRegister) {
       if (!t.Progress("regsvr32 " + target, 0)) return false;
@@ -183,15 +224,9 @@ bool InstallFilesAction(NativeThread& t, const Fields& f) {
       t.Trace("          < regsvr32 " + target + " >");
     }
     if (shared && !CountSharedFile(t, target, existedBefore, selfRegister, permanent)) return false;
-    if (attributes != 0) {
-      const Tried tried = TryCall(
-          t, written, [&] { return files.SetAttributes(written, attributes); }, [] { return false; });
-      if (tried == Tried::Aborted) return false;
-      t.Trace("          < attributes " + target + " >");
-    }
-    t.Trace("        < " + target + " >");
+    if (!placedFile(target, written)) return false;
   }
-  return true;
+  return takeCopies(true);
 }
 
 bool InstallAssemblyAction(NativeThread& t, const Fields& f) {

@@ -12,6 +12,7 @@ namespace qv::engine {
 namespace {
 
 using platform::RegRoot;
+using platform::sim::FaultOp;
 using platform::sim::FaultRule;
 
 constexpr const char* kSharedDlls = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\SharedDlls";
@@ -168,6 +169,58 @@ TEST_F(PayloadActionsTest, AMissingSourceSkipsTheFileOrStopsTheCommand) {
   RemoveTree("C:\\App");
   EXPECT_EQ(InstallFiles("---T----").Result(), 0);
   EXPECT_FALSE(f.Machine().Files().FileExists("C:\\App\\b.txt"));
+}
+
+// Where the file system lets the engine copy small files several at once, their
+// outcomes still come back in the group's order: the uninstall entries, a failure's
+// question and what its answer does are those of one copy after the other.
+TEST_F(PayloadActionsTest, CopiesMadeSeveralAtOnceKeepTheGroupsOrder) {
+  f.Machine().SimFiles().SetParallelCopies(2);
+  std::vector<std::pair<std::string, std::string>> group;
+  for (int i = 0; i < 30; ++i)
+    group.push_back({"OFFLINE\\H\\0\\f" + std::to_string(i) + ".txt", i % 2 ? "sub" : ""});
+  Group(group);
+  // One file too large for the helpers is copied alone, after those before it.
+  PutFile("C:\\Setup\\data\\OFFLINE\\H\\0\\f10.txt", std::string((1 << 20) + 1, 'x'));
+  auto target = [](int i) { return std::string("C:\\App\\") + (i % 2 ? "sub\\" : "") + "f" + std::to_string(i) + ".txt"; };
+
+  struct Case {
+    const char* nativeError;
+    int result;
+    bool f17Placed;
+  };
+  const Case cases[] = {{"IGNORE", 1, false}, {"RETRY", 1, true}, {"ABORT", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nativeError);
+    RemoveTree("C:\\App");
+    ClearLog();
+    f.store.SetVariable("KORV_IsCancelled", "FALSE", "test");
+    f.store.SetVariable("NATIVE_ERROR", c.nativeError, "test");
+    // The progress copy and the plain copy after it fail; a retry gets through.
+    f.Machine().Faults().Add(FaultRule::On(FaultOp::OpenWrite, target(17), platform::kErrorAccessDenied).Times(2));
+    EXPECT_EQ(InstallFiles().Result(), c.result);
+    EXPECT_EQ(f.Machine().Files().FileExists(target(17)), c.f17Placed);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30; ++i) {
+      // What an aborted command did after the failing file is the rollback's (below).
+      if ((i == 17 && !c.f17Placed) || (c.result == 0 && i > 17)) continue;
+      EXPECT_EQ(ReadFile(target(i)), ReadFile("C:\\Setup\\data\\" + group[i].first)) << i;
+      expected.push_back("Delete File " + target(i));
+    }
+    std::vector<std::string> logged;
+    for (const std::string& k : LoggedKinds())
+      if (k.rfind("Delete File", 0) == 0) logged.push_back(k);
+    if (c.result == 1) {
+      EXPECT_EQ(logged, expected);
+    } else {
+      // Copies started after the failing one (under way when the answer came) have their
+      // entries too; the rollback takes back every one of them.
+      ASSERT_GE(logged.size(), expected.size());
+      EXPECT_EQ(std::vector<std::string>(logged.begin(), logged.begin() + expected.size()), expected);
+      EXPECT_EQ(Run("ROLLBACK", {}).Result(), 1);
+      EXPECT_FALSE(f.Machine().Files().FolderExists("C:\\App"));
+    }
+  }
 }
 
 TEST_F(PayloadActionsTest, SelfRegisteringFilesRegisterNowOrAtTheNextLogon) {

@@ -1,6 +1,7 @@
 #include "engine/uninstall_log.h"
 
 #include <array>
+#include <iterator>
 #include <string_view>
 
 #include "common/comma_text.h"
@@ -115,6 +116,19 @@ void UninstallLog::Log(NativeSteps& steps, const std::string& change, const std:
 void UninstallLog::TakeBack() {
   if (LoggingOff(store_) || pending_.empty()) return;
   pending_.pop_back();
+}
+
+void UninstallLog::TakeBack(const std::string& change, const std::string& data) {
+  if (LoggingOff(store_)) return;
+  for (const Reversal& r : kReversals) {
+    if (!text::EqualsNoCase(change, r.change)) continue;
+    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+      if (it->kind == r.kind && it->data.size() == 1 && it->data[0] == data) {
+        pending_.erase(std::next(it).base());
+        return;
+      }
+    return;
+  }
 }
 
 std::string UninstallLog::BasePath() {

@@ -57,6 +57,9 @@ class UninstallLog {
   void Log(NativeSteps& steps, const std::string& change, const std::string& data);
   // The change did not happen: its entry goes.
   void TakeBack();
+  // Takes back the latest entry that Log made for this change and data, wherever it lies
+  // among the entries not written yet (later changes may have logged theirs since).
+  void TakeBack(const std::string& change, const std::string& data);
   const std::vector<LogEntry>& Pending() const { return pending_; }
 
   // B: NATIVE_LOGGING when it names the base of an existing log, else the engine cache

@@ -8,6 +8,7 @@
 #include "common/win_path.h"
 #include "media/cache_folders.h"
 #include "media/seven_zip_wrap.h"
+#include "services/copy_pipeline.h"
 
 namespace qv::media {
 namespace {
@@ -71,6 +72,14 @@ bool ExtractMediaThread::PlaceMappedFiles(const std::string& baseName) {
   std::map<std::string, std::string> moved;
   // Destination folders made ready, lower-cased.
   std::set<std::string> preparedFolders;
+  // The moves are renames within the volume, several at once where the system gains by
+  // it; one that failed is tried again over a file in its way.
+  services::CopyPipeline pipeline(files_, threads_, files_.ParallelCopies(), false);
+  auto takeMoves = [&](bool all) {
+    while (auto done = pipeline.Next(all || pipeline.Full()))
+      if (done->error != kSuccess && PlaceReplacing(files_, done->source, done->target, true) != kSuccess) return false;
+    return true;
+  };
   for (size_t i = 0; i + 2 < map.size(); i += 3) {
     if (!text::EqualsNoCase(map[i], baseName)) continue;
     const std::string& inside = map[i + 1];
@@ -87,12 +96,16 @@ bool ExtractMediaThread::PlaceMappedFiles(const std::string& baseName) {
     if (preparedFolders.insert(text::LowerCase(toFolder)).second &&
         !CreateCacheFolder(files_, toFolder, job_.compress))
       return false;
-    const platform::ErrorCode e = earlier != moved.end() ? PlaceReplacing(files_, earlier->second, to, false)
-                                                         : PlaceReplacing(files_, from, to, true);
-    if (e != kSuccess) return false;
-    if (earlier == moved.end()) moved.emplace(text::LowerCase(from), to);
+    if (earlier != moved.end()) {
+      // A second place for a file: copied from its first once that move is done.
+      if (!takeMoves(true) || PlaceReplacing(files_, earlier->second, to, false) != kSuccess) return false;
+      continue;
+    }
+    pipeline.Start({from, to, 0, true});
+    moved.emplace(text::LowerCase(from), to);
+    if (!takeMoves(false)) return false;
   }
-  return true;
+  return takeMoves(true);
 }
 
 }  // namespace qv::media

@@ -8,6 +8,7 @@
 
 #include "platform/archive_component.h"
 #include "platform/file_system.h"
+#include "platform/threads.h"
 #include "script/slots/worker_supervisor.h"
 
 namespace qv::media {
@@ -32,9 +33,9 @@ class ExtractMediaThread final : public script::Worker {
  public:
   // The worker keeps the component loaded for as long as it lives (a killed worker may
   // outlive the wait).
-  ExtractMediaThread(platform::FileSystem& files, std::unique_ptr<platform::ArchiveComponent> component,
-                     ExtractMediaJob job)
-      : files_(files), component_(std::move(component)), job_(std::move(job)) {}
+  ExtractMediaThread(platform::FileSystem& files, platform::Threads& threads,
+                     std::unique_ptr<platform::ArchiveComponent> component, ExtractMediaJob job)
+      : files_(files), threads_(threads), component_(std::move(component)), job_(std::move(job)) {}
   void Execute(script::WorkerContext& context) override;
 
   // Read by the fetch once the worker has ended.
@@ -48,6 +49,7 @@ class ExtractMediaThread final : public script::Worker {
   bool PlaceMappedFiles(const std::string& baseName);
 
   platform::FileSystem& files_;
+  platform::Threads& threads_;
   const std::unique_ptr<platform::ArchiveComponent> component_;
   const ExtractMediaJob job_;
   bool succeeded_ = false;

@@ -155,7 +155,7 @@ MediaFetch::Outcome MediaFetch::FetchWeb(script::RunState& run, const std::strin
     script::WorkerOutcome outcome;
     std::shared_ptr<ExtractMediaThread> worker;
     if (component) {
-      worker = std::make_shared<ExtractMediaThread>(files, std::move(component), job);
+      worker = std::make_shared<ExtractMediaThread>(files, e_.platform.Threading(), std::move(component), job);
       script::WaitOptions options;
       options.silent = run.silent;
       outcome = e_.slots.Workers().Run(worker, script::worker_kind::kExtractMedia, options);

@@ -186,6 +186,31 @@ TEST_F(MediaFetchTest, ALocalArchiveIsExtractedAndPlacedByTheMap) {
       << f.store.Get("KORV_thProgressText");
 }
 
+// Where the file system lets several moves run at once, every file still lands where the
+// map says: a file named twice, a read-only file in the way, many files in a few folders.
+TEST_F(MediaFetchTest, MovesMadeSeveralAtOnceLandWhereTheMapSays) {
+  f.Machine().SimFiles().SetParallelCopies(2);
+  std::vector<std::string> map;
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    entries.push_back({"Web1/d" + std::to_string(i % 3) + "/" + name, "file " + std::to_string(i)});
+    map.insert(map.end(), {"Web1", "d" + std::to_string(i % 3) + "\\" + name, "Web1\\H" + std::to_string(i % 4) + "\\"});
+  }
+  map.insert(map.end(), {"Web1", "d0\\f0.txt", "OFFLINE\\Again\\"});  // a second place for f0
+  SetScript(map, {});
+  PutWebBlock(entries);
+  Put(Root() + "Web1\\H1\\f1.txt", "stale");
+  Files().SetAttributes(Root() + "Web1\\H1\\f1.txt", platform::attr::kReadOnly);
+
+  f.run.silent = true;  // a failure ends the fetch with its error instead of a question
+  ASSERT_EQ(Fetch("Web1\\"), "");
+  for (int i = 0; i < 40; ++i)
+    EXPECT_EQ(Read(Root() + "Web1\\H" + std::to_string(i % 4) + "\\f" + std::to_string(i) + ".txt"),
+              "file " + std::to_string(i));
+  EXPECT_EQ(Read(Root() + "OFFLINE\\Again\\f0.txt"), "file 0");
+}
+
 TEST_F(MediaFetchTest, ARejectedLocalCopyIsNotUsedAgain) {
   PutWebBlock({{"Web1/a/one.txt", "one"}});
   MediaStateOf(f.run).rejectedCopies.push_back(text::UpperCase("C:\\Setup\\Web1.7zip"));

@@ -103,6 +103,10 @@ class FileSystem {
   virtual ErrorCode CopyWithProgress(const std::string& from, const std::string& to, const CopyProgress& progress) {
     return kErrorCallNotImplemented;
   }
+  // How many such copies of small files the install engine may have under way at once.
+  // Where each open and close waits for another process (wine's server), copies that
+  // overlap their waits go about twice as fast.
+  virtual int ParallelCopies() const { return 1; }
   // Moves a file to `to`, which must not exist (MoveFileWithProgress with
   // MOVEFILE_COPY_ALLOWED): across volumes it is copied with progress as above and then
   // deleted; within one volume it is renamed and `progress` may not be called at all.

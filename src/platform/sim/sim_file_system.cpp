@@ -76,6 +76,7 @@ struct SimFileSystem::State {
   std::string current = "C:\\";
   std::map<std::thread::id, bool> redirectionOff;
   std::map<char, bool> mediumAbsent;
+  int parallelCopies = 1;
   std::map<std::string, uint64_t> capacities;  // by volume key
   std::map<std::string, std::vector<OpenEntry>> opens;
   uint64_t nextOpen = 1;
@@ -922,6 +923,16 @@ ErrorCode SimFileSystem::SetCompression(const std::string& path, bool compressed
   uint32_t bits = state_->Bits(n) & ~attr::kCompressed;
   state_->records->SetBits(n.key, n.isDir, compressed ? bits | attr::kCompressed : bits);
   return kSuccess;
+}
+
+int SimFileSystem::ParallelCopies() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->parallelCopies;
+}
+
+void SimFileSystem::SetParallelCopies(int copies) {
+  std::lock_guard lock(state_->mutex);
+  state_->parallelCopies = copies;
 }
 
 std::string SimFileSystem::HostPath(const std::string& path) {

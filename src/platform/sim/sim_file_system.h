@@ -122,6 +122,9 @@ class SimFileSystem : public FileSystem {
   // compressed too.
   ErrorCode SetCompression(const std::string& path, bool compressed) override;
 
+  // 1 unless a test sets more: the engine's copies then run on helper threads.
+  int ParallelCopies() const override;
+  void SetParallelCopies(int copies);
   // The host path a Windows path resolves to for the calling thread; empty when it has
   // no volume or an invalid name. For tests and the sandbox runner.
   std::string HostPath(const std::string& path);

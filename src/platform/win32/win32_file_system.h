@@ -21,6 +21,9 @@ class Win32FileSystem final : public FileSystem {
   ErrorCode MoveFileOver(const std::string& from, const std::string& to) override;
   // kErrorCallNotImplemented where the system lacks CopyFileExA / MoveFileWithProgressA
   // (Windows 9x).
+  // Two: every file operation under wine is a round trip to its server, and two copies
+  // at once overlap their waits (on Windows, the file system's own).
+  int ParallelCopies() const override { return 2; }
   ErrorCode CopyWithProgress(const std::string& from, const std::string& to,
                                  const CopyProgress& progress) override;
   ErrorCode MoveWithProgress(const std::string& from, const std::string& to,
