@@ -8,7 +8,8 @@
 #   - a wixl-built Installer package through msiexec /qn,
 #   - a plain CopyFile loop over the same tree (the copy limit),
 #   - unzip of the web-media archive plus the copy loop (the limit for the archive-fed install).
-# Each is timed from start to end of its process (wall clock), the median of RUNS runs.
+# Each is timed from start to end of its process (wall clock); the medians of RUNS rounds
+# and the medians of the rounds' ratios are printed.
 #   bench/payload_peers.sh [RUNS]        (build host and win64 first: ./dev build host win64)
 set -euo pipefail
 
@@ -178,9 +179,14 @@ for name in quorvane-loose quorvane-archive nsis msiexec copy-loop unzip-and-cop
   printf '%-18s %10.2f   %s\n' "$name" "$(median <"$WORK/$name.times")" \
     "$(xargs printf '%.2f ' <"$WORK/$name.times")"
 done
-m() { median <"$WORK/$1.times"; }
-ratio() { echo "scale=2; $(m "$1") / $(m "$2")" | bc; }
+# Each round's installs run within seconds of each other, so the ratio is taken within a round
+# and the median of the rounds' ratios is given: a machine that slows down for a while
+# (other work on it) moves both sides of a round alike.
+ratio() {
+  paste "$WORK/$1.times" "$WORK/$2.times" | awk '{printf "%.3f\n", $1 / $2}' | median | awk '{printf "%.2f", $1}'
+}
 echo
+echo "median of the rounds' ratios:"
 echo "loose / NSIS            $(ratio quorvane-loose nsis)   (target 0.8 at most)"
 echo "loose / msiexec         $(ratio quorvane-loose msiexec)   (target 0.5 at most)"
 echo "loose / copy loop       $(ratio quorvane-loose copy-loop)   (target 1.5 at most)"
