@@ -81,9 +81,13 @@ void Help(const std::shared_ptr<CopyPipeline::State>& state, platform::FileSyste
 CopyPipeline::CopyPipeline(platform::FileSystem& files, platform::Threads& threads, int width,
                            bool withoutRedirection)
     : files_(&files), state_(std::make_shared<State>()) {
-  for (int i = 0; width >= 2 && i < width; ++i)
-    helpers_.push_back(
-        threads.Start([state = state_, &files, withoutRedirection] { Help(state, files, withoutRedirection); }));
+  for (int i = 0; width >= 2 && i < width; ++i) {
+    auto helper =
+        threads.Start([state = state_, &files, withoutRedirection] { Help(state, files, withoutRedirection); });
+    // A thread the system would not start is one helper fewer; with none, the copies are
+    // made on the caller's thread.
+    if (helper) helpers_.push_back(std::move(helper));
+  }
 }
 
 CopyPipeline::~CopyPipeline() {
