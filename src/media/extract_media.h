@@ -13,6 +13,8 @@
 
 namespace qv::media {
 
+class MapPlacement;
+
 struct ExtractMediaJob {
   std::string archive;      // the local copy or the downloaded archive
   bool downloaded = false;  // a downloaded archive goes once the block is in the cache
@@ -45,8 +47,7 @@ class ExtractMediaThread final : public script::Worker {
   const std::string& ArchiveError() const { return archiveError_; }
 
  private:
-  bool Extract(script::WorkerContext& context, const std::string& baseName);
-  bool PlaceMappedFiles(const std::string& baseName);
+  bool Extract(script::WorkerContext& context, const std::string& baseName, MapPlacement& placement);
 
   platform::FileSystem& files_;
   platform::Threads& threads_;

@@ -195,7 +195,8 @@ TEST_F(MediaFetchTest, MovesMadeSeveralAtOnceLandWhereTheMapSays) {
   for (int i = 0; i < 40; ++i) {
     const std::string name = "f" + std::to_string(i) + ".txt";
     entries.push_back({"Web1/d" + std::to_string(i % 3) + "/" + name, "file " + std::to_string(i)});
-    map.insert(map.end(), {"Web1", "d" + std::to_string(i % 3) + "\\" + name, "Web1\\H" + std::to_string(i % 4) + "\\"});
+    map.insert(map.end(),
+               {"Web1", "d" + std::to_string(i % 3) + "\\" + name, "Web1\\H" + std::to_string(i % 4) + "\\"});
   }
   map.insert(map.end(), {"Web1", "d0\\f0.txt", "OFFLINE\\Again\\"});  // a second place for f0
   SetScript(map, {});
@@ -209,6 +210,16 @@ TEST_F(MediaFetchTest, MovesMadeSeveralAtOnceLandWhereTheMapSays) {
     EXPECT_EQ(Read(Root() + "Web1\\H" + std::to_string(i % 4) + "\\f" + std::to_string(i) + ".txt"),
               "file " + std::to_string(i));
   EXPECT_EQ(Read(Root() + "OFFLINE\\Again\\f0.txt"), "file 0");
+
+  // An extraction that fails after files went into the cache takes them out again: no
+  // part of an archive passes for the block.
+  Files().DeleteTree(Root() + "Web1", true);
+  f.Machine().Faults().Add(platform::sim::FaultRule::On(platform::sim::FaultOp::OpenWrite, "*korv\\Web1\\d2\\f35.txt",
+                                                        platform::kErrorAccessDenied));
+  EXPECT_NE(Fetch("Web1\\"), "");
+  for (int i = 0; i < 40; ++i)
+    EXPECT_FALSE(Files().FileExists(Root() + "Web1\\H" + std::to_string(i % 4) + "\\f" + std::to_string(i) + ".txt"))
+        << i;
 }
 
 TEST_F(MediaFetchTest, ARejectedLocalCopyIsNotUsedAgain) {
