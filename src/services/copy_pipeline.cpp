@@ -78,8 +78,7 @@ void Help(const std::shared_ptr<CopyPipeline::State>& state, platform::FileSyste
 
 }  // namespace
 
-CopyPipeline::CopyPipeline(platform::FileSystem& files, platform::Threads& threads, int width,
-                           bool withoutRedirection)
+CopyPipeline::CopyPipeline(platform::FileSystem& files, platform::Threads& threads, int width, bool withoutRedirection)
     : files_(&files), state_(std::make_shared<State>()) {
   for (int i = 0; width >= 2 && i < width; ++i) {
     auto helper =
