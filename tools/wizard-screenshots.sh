@@ -49,6 +49,9 @@ for page in welcome license folder components ready progress finish maintenance;
     echo "$header"
     echo 'include "folders.qvs"'
     echo 'Set Variable TARGETDIR "$PROGRAMFILES$Brelmont\Photo Viewer\"'
+    if [ "$page" = components ]; then
+      grep -E '^(Define Component|Set Component Choice)' "$example/setup.qvs"
+    fi
     if [ "$page" = progress ]; then
       echo 'Display Dialog progress "" FALSE'
       echo 'Set Variable PROGRESSTEXT "Copying PhotoViewer.exe"'

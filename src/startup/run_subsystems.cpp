@@ -13,6 +13,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
       nativeEngine(engine, [this](bool allUsers) { return product.EngineCacheBase(allUsers); }),
       changes(engine, nativeEngine),
       dialogs(engine),
+      features(engine.platform, engine.store, engine.messages, engine.script),
       media(engine),
       engine_(engine) {
   script::RunSlots& slots = engine.slots;
@@ -23,6 +24,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   slots.changes = &changes;
   slots.dialogs = &dialogs;
   slots.media = &media;
+  slots.features = &features;
   workers.SetDialogs(&dialogs);
   nativeEngine.SetSpool(changes.Spool());
   changes.installedNatively = [this] { return nativeEngine.Log().InstalledNatively(); };

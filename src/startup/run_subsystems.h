@@ -8,6 +8,7 @@
 #include "script/engine_context.h"
 #include "startup/script_languages.h"
 #include "system/machine_facts.h"
+#include "ui/component_model.h"
 #include "ui/dialog_pool.h"
 #include "ui/worker_supervisor.h"
 
@@ -29,6 +30,7 @@ class RunSubsystems {
   engine::NativeEngine nativeEngine;
   engine::InstallEngine changes;
   ui::DialogPool dialogs;
+  ui::ComponentModel features;
   media::MediaFetch media;
 
  private:

@@ -1,5 +1,6 @@
 #include "ui/ui_commands.h"
 
+#include "ui/component_commands.h"
 #include "ui/dialog_commands.h"
 #include "ui/message_commands.h"
 
@@ -15,7 +16,7 @@ std::vector<script::ParamSpec> SelectionsFileParameters() {
 
 }  // namespace
 
-// The wizard's commands; their handlers come with the dialog host and the feature model.
+// The wizard's commands: dialogs, messages and the setup's components.
 void RegisterUiCommands(script::CommandTable& table) {
   using namespace script::param;
   using script::LineFlow;
@@ -32,16 +33,34 @@ void RegisterUiCommands(script::CommandTable& table) {
       {.name = "MessageBalloon", .parameters = {Text("title"), Text("text"), Number("icon"), Number("seconds")}},
       {.name = "System Tray",
        .parameters = {Flag("minimise"), Flag("show icon"), Flag("restore"), Flag("remove icon")}},
-      {.name = "Define Component", .parameters = {Text("name"), Flag("selected"), Text("description")}},
-      {.name = "Get Component State", .parameters = {Text("name"), Result("result")}},
-      {.name = "Set Component State", .parameters = {Text("name"), Flag("selected")}},
-      {.name = "Get Component Space", .parameters = {Text("name"), Result("result")}},
-      {.name = "Set Component Space", .parameters = {Text("name"), Number("size")}},
-      {.name = "Set Component Choice", .parameters = {Text("name"), Flag("choosable")}},
-      {.name = "Set Component Visibility", .parameters = {Text("name"), Flag("visible")}},
-      {.name = "Delete Component", .parameters = {Text("name")}},
-      {.name = "Save Feature Selections", .parameters = SelectionsFileParameters()},
-      {.name = "Load Feature Selections", .parameters = SelectionsFileParameters()},
+      {.name = "Define Component",
+       .parameters = {Text("name"), Flag("selected"), Text("description")},
+       .handler = DefineComponentCommand},
+      {.name = "Get Component State",
+       .parameters = {Text("name"), Result("result")},
+       .handler = GetComponentStateCommand},
+      {.name = "Set Component State",
+       .parameters = {Text("name"), Flag("selected")},
+       .handler = SetComponentStateCommand},
+      {.name = "Get Component Space",
+       .parameters = {Text("name"), Result("result")},
+       .handler = GetComponentSpaceCommand},
+      {.name = "Set Component Space",
+       .parameters = {Text("name"), Number("size")},
+       .handler = SetComponentSpaceCommand},
+      {.name = "Set Component Choice",
+       .parameters = {Text("name"), Flag("choosable")},
+       .handler = SetComponentChoiceCommand},
+      {.name = "Set Component Visibility",
+       .parameters = {Text("name"), Flag("visible")},
+       .handler = SetComponentVisibilityCommand},
+      {.name = "Delete Component", .parameters = {Text("name")}, .handler = DeleteComponentCommand},
+      {.name = "Save Feature Selections",
+       .parameters = SelectionsFileParameters(),
+       .handler = SaveFeatureSelectionsCommand},
+      {.name = "Load Feature Selections",
+       .parameters = SelectionsFileParameters(),
+       .handler = LoadFeatureSelectionsCommand},
   };
   table.Add(kCommands);
 }

@@ -1,0 +1,151 @@
+#include "ui/component_model.h"
+
+#include <gtest/gtest.h>
+
+#include "support/command_fixture.h"
+#include "ui/ui_commands.h"
+
+namespace qv::ui {
+namespace {
+
+class ComponentModelTest : public ::testing::Test {
+ protected:
+  ComponentModelTest() { RegisterUiCommands(f.table); }
+  ComponentModel& Model() { return f.subsystems.features; }
+  std::string State(const std::string& name) {
+    f.Run("Get Component State", {name, "STATE"});
+    return f.store.Get("STATE");
+  }
+  std::string Space(const std::string& name) {
+    f.Run("Get Component Space", {name, "SPACE"});
+    return f.store.Get("SPACE");
+  }
+  std::string Read(const std::string& path) {
+    std::string bytes;
+    EXPECT_EQ(f.Machine().Files().ReadWholeFile(path, bytes), platform::kSuccess);
+    return bytes;
+  }
+  testing::CommandFixture f;
+};
+
+TEST_F(ComponentModelTest, FormatSize) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 bytes"},        {-5, "-5 bytes"},         {1048575, "1,048,575 bytes"}, {1048576, "1,024 KB"},
+      {1234567, "1,205 KB"}, {1073741824, "1,024 MB"}, {5368709120, "5,120 MB"},     {-1048576, "-1,048,576 bytes"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(Model().FormatSize(bytes), text) << bytes;
+}
+
+TEST_F(ComponentModelTest, TheCommandsKeepTheUsersChoice) {
+  f.Run("Define Component", {"Docs", "TRUE", "The manuals"});
+  EXPECT_EQ(State("Docs"), "TRUE");
+  EXPECT_EQ(Model().Description("docs"), "The manuals");
+  // The user deselects it; a redefinition as selected keeps the choice.
+  f.Run("Set Component State", {"Docs", "FALSE"});
+  f.Run("Define Component", {"DOCS", "TRUE", "The manuals"});
+  EXPECT_EQ(State("Docs"), "FALSE");
+  // Deleted, it reports FALSE; defined again, its state is back.
+  f.Run("Set Component State", {"Docs", "TRUE"});
+  f.Run("Delete Component", {"Docs"});
+  EXPECT_EQ(State("Docs"), "FALSE");
+  f.Run("Define Component", {"Docs", "FALSE", ""});
+  EXPECT_EQ(State("Docs"), "TRUE");
+  // Unknown names change nothing and report FALSE and 0.
+  f.Run("Set Component State", {"Nothing", "TRUE"});
+  f.Run("Set Component Space", {"Nothing", "10"});
+  EXPECT_FALSE(Model().Exists("Nothing"));
+  EXPECT_EQ(State("Nothing"), "FALSE");
+  EXPECT_EQ(Space("Nothing"), "0");
+  // A size that is no 64-bit integer changes nothing.
+  f.Run("Set Component Space", {"Docs", "1500"});
+  f.Run("Set Component Space", {"Docs", "lots"});
+  EXPECT_EQ(Space("Docs"), "1500");
+}
+
+TEST_F(ComponentModelTest, RequiredSpaceCountsSelectedComponentsAgainstTheInstalledBase) {
+  f.Run("Define Component", {"App", "TRUE", ""});
+  f.Run("Define Component", {"Docs", "TRUE", ""});
+  f.Run("Set Component Space", {"App", "5000"});
+  f.Run("Set Component Space", {"Docs", "1000"});
+  f.Run("Set Component Visibility", {"App", "FALSE"});  // hidden still counts
+  EXPECT_EQ(Space(""), "6000");
+  // In maintenance, deselecting an installed feature of 1,000 bytes frees them.
+  Model().SetInstalledBase(Model().SelectedSize());
+  f.Run("Set Component State", {"Docs", "FALSE"});
+  EXPECT_EQ(Space(""), "-1000");
+  EXPECT_EQ(Model().FormatSize(Model().RequiredSpace()), "-1,000 bytes");
+}
+
+TEST_F(ComponentModelTest, FreeSpaceNeedsATargetFolder) {
+  EXPECT_EQ(Model().FreeSpace(), -1);
+  f.store.SetVariable("TARGETDIR", "", "test");
+  EXPECT_EQ(Model().FormatSize(Model().FreeSpace()), "-1 bytes");
+  f.store.SetVariable("TARGETDIR", "C:\\Program Files\\App", "test");
+  uint64_t free = 0, total = 0;
+  ASSERT_EQ(f.Machine().Files().DiskSpace("C:\\", free, total), platform::kSuccess);
+  EXPECT_EQ(Model().FreeSpace(), int64_t(free));
+}
+
+TEST_F(ComponentModelTest, FeatureTreeAndList) {
+  for (const char* name : {"Docs\\Samples", "App", "App\\Plugins", "Secret", "Secret\\Inner", "Gone"})
+    f.Run("Define Component", {name, "TRUE", ""});
+  f.Run("Define Component", {"Extras", "FALSE", ""});
+  f.Run("Set Component Visibility", {"Secret", "FALSE"});
+  f.Run("Delete Component", {"Gone"});
+  // A sub-component without its parent hangs below a node of the parent's name.
+  EXPECT_EQ(Model().FeatureTree(), (std::vector<std::string>{"Docs", "\tSamples", "App", "\tPlugins", "Extras"}));
+  std::vector<std::string> checked;
+  EXPECT_EQ(Model().FeatureList(checked), (std::vector<std::string>{"App", "Extras"}));
+  EXPECT_EQ(checked, (std::vector<std::string>{"App"}));
+}
+
+TEST_F(ComponentModelTest, CheckMarksMoveTheComponentAndItsSubComponentsUnlessLocked) {
+  for (const char* name : {"App", "App\\Plugins", "Docs"}) f.Run("Define Component", {name, "TRUE", ""});
+  f.Run("Set Component Choice", {"Docs", "FALSE"});
+  // The user unchecks both items: App and its plug-ins go, the locked Docs springs back.
+  EXPECT_EQ(Model().ApplyCheckMarks({"App", "Docs"}, {}), (std::vector<std::string>{"Docs"}));
+  EXPECT_EQ(State("App"), "FALSE");
+  EXPECT_EQ(State("App\\Plugins"), "FALSE");
+  EXPECT_EQ(State("Docs"), "TRUE");
+  // Unlocked again, it follows its mark.
+  f.Run("Set Component Choice", {"Docs", "TRUE"});
+  EXPECT_EQ(Model().ApplyCheckMarks({"App", "Docs"}, {"App"}), (std::vector<std::string>{"App"}));
+  EXPECT_EQ(State("Docs"), "FALSE");
+}
+
+TEST_F(ComponentModelTest, TheSelectionsFileRoundTrip) {
+  f.Run("Define Component", {"App", "TRUE", ""});
+  f.Run("Define Component", {"Docs", "FALSE", ""});
+  f.Run("Set Component Space", {"Docs", "1000"});
+  f.Run("Set Component Choice", {"App", "FALSE"});
+  f.store.SetVariable("TARGETDIR", "C:\\App", "test");
+  f.store.SetVariable("NOTE", "one\r\ntwo", "test");
+  f.run.savedVariables = {"NOTE"};
+  f.Run("Save Feature Selections", {"C:\\selections.txt"});
+  EXPECT_EQ(Read("C:\\selections.txt"),
+            "App\r\nDocs\r\n$\r\nTRUE\r\nFALSE\r\n$\r\n$\r\n$\r\nApp\r\n$\r\nApp\r\n0\r\nDocs\r\n1000\r\n$\r\n"
+            "C:\\App\r\n\r\n\r\n\r\nNOTE\r\none$NEWLINE$two\r\nKORV64WOW\r\nWin32\r\nOVERRIDECACHE\r\n\r\n"
+            "NATIVE_ENGINE\r\n\r\n");
+
+  // Loaded back in merge mode: the states and lists come back, the variables as written.
+  f.Run("Set Component State", {"Docs", "TRUE"});
+  f.Run("Set Component Choice", {"App", "TRUE"});
+  f.store.SetVariable("TARGETDIR", "elsewhere", "test");
+  f.run.savedVariables.clear();
+  f.Run("Load Feature Selections", {"C:\\selections.txt"});
+  EXPECT_EQ(State("Docs"), "FALSE");
+  EXPECT_EQ(Model().ApplyCheckMarks({"App"}, {}), (std::vector<std::string>{"App"}));  // locked again
+  EXPECT_EQ(f.store.Get("TARGETDIR"), "C:\\App");
+  EXPECT_EQ(f.store.Get("NOTE"), "one$NEWLINE$two");
+  EXPECT_EQ(f.run.savedVariables, (std::vector<std::string>{"NOTE"}));
+  // A missing file changes nothing.
+  f.Run("Load Feature Selections", {"C:\\missing.txt"});
+  EXPECT_EQ(State("Docs"), "FALSE");
+}
+
+TEST_F(ComponentModelTest, AFileThatCannotBeWrittenIsAnErrorOfTheLine) {
+  EXPECT_NE(f.RunError("Save Feature Selections", {"Q:\\nowhere\\selections.txt"}), "");
+}
+
+}  // namespace
+}  // namespace qv::ui
