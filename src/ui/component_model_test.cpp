@@ -143,6 +143,40 @@ TEST_F(ComponentModelTest, TheSelectionsFileRoundTrip) {
   EXPECT_EQ(State("Docs"), "FALSE");
 }
 
+// An installation's saved data: loaded in maintenance after the script's own lists, and
+// refreshed at the end of a run that did not install with the variables' current values.
+TEST_F(ComponentModelTest, SavedDataIsAppendedAndRefreshed) {
+  f.Run("Define Component", {"App", "TRUE", ""});
+  f.Run("Define Component", {"Docs", "TRUE", ""});
+  f.Run("Set Component Space", {"Docs", "1000"});
+  f.store.SetVariable("NOTE", "first", "test");
+  f.run.savedVariables = {"NOTE"};
+  f.Machine().Files().CreateFolderTree("C:\\Cache");
+  ASSERT_TRUE(Model().SaveSelections(f.run, "C:\\Cache\\saved.dat", "C:\\CACHE~1\\"));
+
+  // A later run: a fresh model, the saved data appended.
+  Model().Clear();
+  f.run.savedVariables.clear();
+  f.run.targetPlatform = "x64";
+  std::string previous;
+  Model().LoadSelections(f.run, "C:\\Cache\\saved.dat", ComponentModel::LoadMode::SavedData, &previous);
+  EXPECT_EQ(previous, "C:\\CACHE~1\\");
+  EXPECT_EQ(Model().Names(), (std::vector<std::string>{"App", "Docs"}));
+  EXPECT_EQ(Model().ComponentSize("Docs"), 1000);
+  EXPECT_EQ(Model().SelectedSize(), 1000);
+  EXPECT_EQ(f.run.targetPlatform, "Win32");
+  EXPECT_EQ(f.store.Get("NOTE"), "first");
+
+  // Refreshed: the components stay as saved, the variables and platform are today's.
+  f.store.SetVariable("NOTE", "second", "test");
+  f.run.targetPlatform = "x64";
+  Model().RefreshSavedData(f.run, "C:\\Cache\\saved.dat");
+  const std::string refreshed = Read("C:\\Cache\\saved.dat");
+  EXPECT_NE(refreshed.find("App\r\nDocs\r\n$\r\nTRUE\r\nTRUE\r\n$"), std::string::npos) << refreshed;
+  EXPECT_NE(refreshed.find("C:\\CACHE~1\\\r\nNOTE\r\nsecond\r\nKORV64WOW\r\nx64\r\n"), std::string::npos) << refreshed;
+  EXPECT_FALSE(f.Machine().Files().FileExists("C:\\Cache\\saved.dat.dat"));
+}
+
 TEST_F(ComponentModelTest, AFileThatCannotBeWrittenIsAnErrorOfTheLine) {
   EXPECT_NE(f.RunError("Save Feature Selections", {"Q:\\nowhere\\selections.txt"}), "");
 }
