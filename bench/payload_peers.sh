@@ -6,7 +6,7 @@
 #     the archive is extracted into the installation cache, then installed),
 #   - an NSIS installer (zlib compressor, amd64 stub),
 #   - a wixl-built Installer package through msiexec /qn,
-#   - a plain CopyFile loop over the same tree (the copy limit),
+#   - a plain CopyFile loop over the same tree (one thread copying file by file),
 #   - unzip of the web-media archive plus the copy loop (the limit for the archive-fed install).
 # Each is timed from start to end of its process (wall clock); the medians of RUNS rounds
 # and the medians of the rounds' ratios are printed.
@@ -27,8 +27,8 @@ else
   trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$WORK"' EXIT
 fi
 
-for tool in makensis wixl wixl-heat unzip zip; do
-  command -v $tool >/dev/null || { echo "missing $tool (apt-get install nsis wixl zip unzip)" >&2; exit 1; }
+for tool in makensis wixl wixl-heat unzip; do
+  command -v $tool >/dev/null || { echo "missing $tool (apt-get install nsis wixl unzip)" >&2; exit 1; }
 done
 
 echo "preparing the wine prefix and the payload in $WORK"

@@ -286,9 +286,7 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
   const bool targetAbsent = options.targetAbsent;
   const std::string& logKind = options.logKind;
   auto& files = Machine().Files();
-  const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(target));
-  auto folderReady = [&] { return files.FolderExists(folder) || CarryOut("Create Folder", {folder}, true); };
-  if (folderFirst && !folderReady()) return Placement::Aborted;
+  if (folderFirst && !FolderReady(target)) return Placement::Aborted;
 
   bool abort = false;
   if (!targetAbsent && !options.decided && !Overwrite(source, target, abort))
@@ -301,7 +299,7 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
     destination = ReserveRestartCopy();
     if (destination.empty()) destination = target;
   }
-  if (!folderFirst && !folderReady()) return Placement::Aborted;
+  if (!folderFirst && !FolderReady(target)) return Placement::Aborted;
 
   // A move is taken back by moving the file home again, not by deleting the only copy.
   const bool logged = !logKind.empty();
@@ -350,9 +348,13 @@ NativeThread::Placement NativeThread::CopyUntilDone(const std::string& source, c
   }
 }
 
-bool NativeThread::PrepareCopy(const std::string& target, const std::string& logKind) {
+bool NativeThread::FolderReady(const std::string& target) {
   const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(target));
-  if (!Machine().Files().FolderExists(folder) && !CarryOut("Create Folder", {folder}, true)) return false;
+  return Machine().Files().FolderExists(folder) || CarryOut("Create Folder", {folder}, true);
+}
+
+bool NativeThread::PrepareCopy(const std::string& target, const std::string& logKind) {
+  if (!FolderReady(target)) return false;
   if (!logKind.empty()) log_.Log(*this, logKind, target);
   return true;
 }

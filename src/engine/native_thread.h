@@ -12,12 +12,12 @@
 
 #include "common/engine_error.h"
 #include "engine/change_spool.h"
-#include "services/copy_pipeline.h"
 #include "engine/native_steps.h"
 #include "engine/uninstall_log.h"
 #include "script/engine_context.h"
-#include "script/system_command_scope.h"
 #include "script/slots/worker_supervisor.h"
+#include "script/system_command_scope.h"
+#include "services/copy_pipeline.h"
 
 namespace qv::engine {
 
@@ -130,6 +130,9 @@ class NativeThread final : public script::Worker, public NativeSteps {
   // outcome of a first copy made elsewhere.
   Placement CopyUntilDone(const std::string& source, const std::string& destination, bool move,
                           std::optional<platform::ErrorCode> firstTry, const std::function<void()>& takeBack);
+  // The target's folder exists, made (and logged) as a nested Create Folder when it did
+  // not; false when that was aborted.
+  bool FolderReady(const std::string& target);
   // A free name in the engine cache folder for a file that waits for the restart.
   std::string ReserveRestartCopy();
 

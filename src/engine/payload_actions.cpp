@@ -9,10 +9,10 @@
 #include "common/comma_text.h"
 #include "common/text.h"
 #include "common/win_path.h"
-#include "services/copy_pipeline.h"
 #include "engine/file_groups.h"
 #include "engine/reverse_actions.h"
 #include "engine/target_listing.h"
+#include "services/copy_pipeline.h"
 #include "services/registry_access.h"
 
 namespace qv::engine {
@@ -60,22 +60,6 @@ std::vector<PayloadFile> PayloadOf(NativeThread& t, const std::string& header, c
   }
   return files;
 }
-
-// The action's files go to the real system folders, whatever the engine's bitness.
-class RedirectionOff {
- public:
-  explicit RedirectionOff(platform::FileSystem& files) : files_(files) { off_ = files_.DisableRedirection(token_); }
-  ~RedirectionOff() {
-    if (off_) files_.RevertRedirection(token_);
-  }
-  RedirectionOff(const RedirectionOff&) = delete;
-  RedirectionOff& operator=(const RedirectionOff&) = delete;
-
- private:
-  platform::FileSystem& files_;
-  uintptr_t token_ = 0;
-  bool off_ = false;
-};
 
 Tried TryRegistryWrite(NativeThread& t, services::RegistryAccess& reg, const std::string& object,
                        const std::function<bool()>& write) {
@@ -142,7 +126,8 @@ constexpr uint64_t kPipelinedSize = 1 << 20;
 
 bool InstallFilesAction(NativeThread& t, const Fields& f) {
   t.SetInstallRun(true);
-  RedirectionOff redirection(t.Machine().Files());
+  // The action's files go to the real system folders, whatever the engine's bitness.
+  platform::RedirectionOff redirection(t.Machine().Files());
   auto& files = t.Machine().Files();
   const bool stopFlag = Flag(f, 5);
   const bool selfRegister = Flag(f, 6);

@@ -41,6 +41,13 @@ constexpr Reversal kReversals[] = {
     {logged::kMoveFile, reverse::kMoveFileBack, 1024},
 };
 
+// The reversal of a change; null for a change the log has no entry for.
+const Reversal* ReversalOf(const std::string& change) {
+  for (const Reversal& r : kReversals)
+    if (text::EqualsNoCase(change, r.change)) return &r;
+  return nullptr;
+}
+
 std::string ParentKey(const std::string& key) {
   size_t slash = key.rfind('\\');
   return slash == std::string::npos ? key : key.substr(0, slash);
@@ -104,13 +111,10 @@ void UninstallLog::LogFolder(NativeSteps& steps, const std::string& folder) {
 
 void UninstallLog::Log(NativeSteps& steps, const std::string& change, const std::string& data) {
   if (LoggingOff(store_)) return;
-  for (const Reversal& r : kReversals) {
-    if (!text::EqualsNoCase(change, r.change)) continue;
-    // A list arrives as its comma text and is kept as the single item of the data.
-    pending_.push_back(LogEntry{r.kind, {data}, r.weight, steps.TargetPlatform()});
-    return;
-  }
-  throw EngineError("The uninstall log has no entry for the change \"" + change + "\"");
+  const Reversal* r = ReversalOf(change);
+  if (!r) throw EngineError("The uninstall log has no entry for the change \"" + change + "\"");
+  // A list arrives as its comma text and is kept as the single item of the data.
+  pending_.push_back(LogEntry{r->kind, {data}, r->weight, steps.TargetPlatform()});
 }
 
 void UninstallLog::TakeBack() {
@@ -119,16 +123,13 @@ void UninstallLog::TakeBack() {
 }
 
 void UninstallLog::TakeBack(const std::string& change, const std::string& data) {
-  if (LoggingOff(store_)) return;
-  for (const Reversal& r : kReversals) {
-    if (!text::EqualsNoCase(change, r.change)) continue;
-    for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
-      if (it->kind == r.kind && it->data.size() == 1 && it->data[0] == data) {
-        pending_.erase(std::next(it).base());
-        return;
-      }
-    return;
-  }
+  const Reversal* r = ReversalOf(change);
+  if (LoggingOff(store_) || !r) return;
+  for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
+    if (it->kind == r->kind && it->data.size() == 1 && it->data[0] == data) {
+      pending_.erase(std::next(it).base());
+      return;
+    }
 }
 
 std::string UninstallLog::BasePath() {

@@ -17,7 +17,8 @@ bool CreateCacheFolder(platform::FileSystem& files, const std::string& folder, b
 
 // Moves (or copies) every file below `source` to the same place below `target`,
 // creating the folders (compressed per `compress`) and replacing an existing target file
-// whatever its attributes. Stops with false at the first file that cannot be placed. After a complete move the source folder is emptied and removed.
+// whatever its attributes. Stops with false at the first file that cannot be placed.
+// After a complete move the source folder is emptied and removed.
 bool MoveTree(platform::FileSystem& files, const std::string& source, const std::string& target, bool move,
               bool compress);
 

@@ -1,8 +1,6 @@
 #include "media/extract_media.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 
 #include "common/text.h"
 #include "common/win_path.h"

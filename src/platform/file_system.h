@@ -190,4 +190,23 @@ class FileSystem {
   ErrorCode DeleteTree(const std::string& folder, bool removeFolderItself);
 };
 
+// The calling thread's WOW64 redirection off while the object lives (when `off` is
+// true), on again when it goes.
+class RedirectionOff {
+ public:
+  explicit RedirectionOff(FileSystem& files, bool off = true) : files_(files) {
+    off_ = off && files_.DisableRedirection(token_);
+  }
+  ~RedirectionOff() {
+    if (off_) files_.RevertRedirection(token_);
+  }
+  RedirectionOff(const RedirectionOff&) = delete;
+  RedirectionOff& operator=(const RedirectionOff&) = delete;
+
+ private:
+  FileSystem& files_;
+  uintptr_t token_ = 0;
+  bool off_ = false;
+};
+
 }  // namespace qv::platform

@@ -28,6 +28,13 @@ struct CopyPipeline::State {
 
 namespace {
 
+// The oldest copy that no helper has taken; null when there is none. Under the lock.
+std::shared_ptr<Entry> FirstQueued(const CopyPipeline::State& state) {
+  for (const auto& e : state.entries)
+    if (e->stage == Stage::Queued) return e;
+  return nullptr;
+}
+
 // The system's progress copy (its progress is counted by the caller when the file is
 // done), as the engine copies one file: without it (Windows 9x), or when it failed, a
 // plain copy over the target. A move is a plain move.
@@ -40,31 +47,13 @@ platform::ErrorCode CopyOne(platform::FileSystem& files, const CopyPipeline::Cop
 
 // A helper: takes the oldest queued copy until the pipeline closes.
 void Help(const std::shared_ptr<CopyPipeline::State>& state, platform::FileSystem& files, bool withoutRedirection) {
-  uintptr_t token = 0;
-  const bool switchedOff = withoutRedirection && files.DisableRedirection(token);
-  struct Restore {
-    platform::FileSystem& files;
-    bool switchedOff;
-    uintptr_t token;
-    ~Restore() {
-      if (switchedOff) files.RevertRedirection(token);
-    }
-  } restore{files, switchedOff, token};
+  const platform::RedirectionOff redirection(files, withoutRedirection);
   for (;;) {
     std::shared_ptr<Entry> entry;
     {
       std::unique_lock lock(state->mutex);
-      state->changed.wait(lock, [&] {
-        if (state->closing) return true;
-        for (const auto& e : state->entries)
-          if (e->stage == Stage::Queued) return true;
-        return false;
-      });
-      for (const auto& e : state->entries)
-        if (e->stage == Stage::Queued) {
-          entry = e;
-          break;
-        }
+      state->changed.wait(lock, [&] { return state->closing || FirstQueued(*state); });
+      entry = FirstQueued(*state);
       if (!entry) return;  // closing, nothing left to copy
       entry->stage = Stage::Running;
     }

@@ -46,16 +46,24 @@ void SetComponentSpaceCommand(script::CommandContext& c) {
   if (text::ParseInt64(c.Expanded(2), size)) Model(c).SetSize(Name(c, 1, 1), size);
 }
 
-void SetComponentChoiceCommand(script::CommandContext& c) {
-  Model(c).SetMark(ComponentModel::Mark::Locked, Name(c, 1, 1), Flag(c, 2));
+namespace {
+
+// True takes the component off the list, false puts it on.
+void MarkByFlag(script::CommandContext& c, ComponentModel::Mark mark) {
+  if (Flag(c, 2))
+    Model(c).RemoveMark(mark, Name(c, 1, 1));
+  else
+    Model(c).AddMark(mark, Name(c, 1, 1));
 }
 
-void SetComponentVisibilityCommand(script::CommandContext& c) {
-  Model(c).SetMark(ComponentModel::Mark::Hidden, Name(c, 1, 1), Flag(c, 2));
-}
+}  // namespace
+
+void SetComponentChoiceCommand(script::CommandContext& c) { MarkByFlag(c, ComponentModel::Mark::Locked); }
+
+void SetComponentVisibilityCommand(script::CommandContext& c) { MarkByFlag(c, ComponentModel::Mark::Hidden); }
 
 void DeleteComponentCommand(script::CommandContext& c) {
-  Model(c).SetMark(ComponentModel::Mark::Deleted, Name(c, 1, 1), false);
+  Model(c).AddMark(ComponentModel::Mark::Deleted, Name(c, 1, 1));
 }
 
 void SaveFeatureSelectionsCommand(script::CommandContext& c) {

@@ -1,5 +1,7 @@
 #include "ui/component_model.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "common/win_path.h"
 
@@ -86,17 +88,14 @@ void ComponentModel::DefineComponent(const std::string& name, const std::string&
   int at = IndexOf(name);
   if (at >= 0) {
     // A redefinition undeletes, and keeps the user's or a loaded choice.
-    SetMark(Mark::Deleted, name, true);
+    RemoveMark(Mark::Deleted, name);
   } else {
     names_.push_back(name);
     at = int(names_.size() - 1);
   }
   if (descriptions_.size() <= size_t(at)) descriptions_.resize(at + 1);
   descriptions_[at] = description;
-  auto& sizes = Sizes();
-  bool sized = false;
-  for (size_t i = 0; i + 1 < sizes.size() && !sized; i += 2) sized = Same(sizes[i], name);
-  if (!sized) sizes.insert(sizes.end(), {name, "0"});
+  if (SizeLine(name) == std::string::npos) Sizes().insert(Sizes().end(), {name, "0"});
   if (states_.size() <= size_t(at)) states_.resize(at + 1);
   if (states_[at].empty()) states_[at] = selected ? "TRUE" : "FALSE";
 }
@@ -106,21 +105,24 @@ bool ComponentModel::IsComponentSelected(const std::string& name) {
   return at >= 0 && !Contains(deleted_, name) && size_t(at) < states_.size() && script::IsTrue(states_[at]);
 }
 
-int64_t ComponentModel::ComponentSize(const std::string& name) {
+size_t ComponentModel::SizeLine(const std::string& name) {
   const auto& sizes = Sizes();
   for (size_t i = 0; i < sizes.size(); ++i)
-    if (Same(sizes[i], name)) {
-      int64_t size = 0;
-      return i + 1 < sizes.size() && text::ParseInt64(sizes[i + 1], size) ? size : 0;
-    }
-  return 0;
+    if (Same(sizes[i], name)) return i;
+  return std::string::npos;
+}
+
+int64_t ComponentModel::ComponentSize(const std::string& name) {
+  const auto& sizes = Sizes();
+  const size_t at = SizeLine(name);
+  int64_t size = 0;
+  return at != std::string::npos && at + 1 < sizes.size() && text::ParseInt64(sizes[at + 1], size) ? size : 0;
 }
 
 int64_t ComponentModel::SelectedSize() {
   int64_t total = 0;
-  for (size_t i = 0; i < names_.size(); ++i)
-    if (i < states_.size() && script::IsTrue(states_[i]) && !Contains(deleted_, names_[i]))
-      total += ComponentSize(names_[i]);
+  for (const std::string& name : names_)
+    if (IsComponentSelected(name)) total += ComponentSize(name);
   return total;
 }
 
@@ -164,25 +166,22 @@ void ComponentModel::SetState(const std::string& name, bool selected) {
 void ComponentModel::SetSize(const std::string& name, int64_t size) {
   if (!Exists(name)) return;
   auto& sizes = Sizes();
-  for (size_t i = 0; i < sizes.size(); ++i)
-    if (Same(sizes[i], name)) {
-      if (i + 1 < sizes.size()) sizes[i + 1] = std::to_string(size);
-      return;
-    }
-  sizes.insert(sizes.end(), {name, std::to_string(size)});
+  const size_t at = SizeLine(name);
+  if (at == std::string::npos)
+    sizes.insert(sizes.end(), {name, std::to_string(size)});
+  else if (at + 1 < sizes.size())
+    sizes[at + 1] = std::to_string(size);
 }
 
-void ComponentModel::SetMark(Mark mark, const std::string& name, bool on) {
+void ComponentModel::AddMark(Mark mark, const std::string& name) {
   auto& list = List(mark);
-  if (on) {
-    for (auto it = list.begin(); it != list.end(); ++it)
-      if (Same(*it, name)) {
-        list.erase(it);
-        return;
-      }
-    return;
-  }
   if (Exists(name) && !Contains(list, name)) list.push_back(name);
+}
+
+void ComponentModel::RemoveMark(Mark mark, const std::string& name) {
+  auto& list = List(mark);
+  const auto it = std::find_if(list.begin(), list.end(), [&](const std::string& entry) { return Same(entry, name); });
+  if (it != list.end()) list.erase(it);
 }
 
 void ComponentModel::AddTranslatedSize(const std::string& translated, const std::string& untranslated) {
@@ -194,40 +193,36 @@ void ComponentModel::Clear() {
   for (auto* list : {&names_, &states_, &descriptions_, &deleted_, &hidden_, &locked_}) list->clear();
 }
 
+namespace {
+
+struct TreeNode {
+  std::string text;
+  std::vector<TreeNode> children;
+};
+
+void Flatten(const std::vector<TreeNode>& nodes, size_t depth, std::vector<std::string>& lines) {
+  for (const TreeNode& n : nodes) {
+    lines.push_back(std::string(depth, '\t') + n.text);
+    Flatten(n.children, depth + 1, lines);
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> ComponentModel::FeatureTree() {
-  // Nodes in tree order: their depth, text and parent.
-  struct Node {
-    size_t depth;
-    std::string text;
-    int parent;
-  };
-  std::vector<Node> nodes;
+  std::vector<TreeNode> roots;
   for (const std::string& name : names_) {
     if (name == kPredefinedComponent || Contains(deleted_, name) || ContainsWithAncestors(hidden_, name)) continue;
-    int current = -1;
-    size_t depth = 0;
+    // Each segment of the name is a node below the one before, made when missing.
+    std::vector<TreeNode>* level = &roots;
     for (const std::string& segment : winpath::Components(name)) {
-      int found = -1;
-      for (size_t i = 0; i < nodes.size() && found < 0; ++i)
-        if ((current < 0 || nodes[i].parent == current) && Same(nodes[i].text, segment)) found = int(i);
-      if (found < 0) {
-        // A new node goes after the last node below its parent, keeping the tree's order.
-        size_t at = nodes.size();
-        if (current >= 0) {
-          at = size_t(current) + 1;
-          while (at < nodes.size() && nodes[at].depth > nodes[current].depth) ++at;
-        }
-        nodes.insert(nodes.begin() + at, Node{depth, segment, current});
-        for (auto& n : nodes)
-          if (n.parent >= int(at)) ++n.parent;
-        found = int(at);
-      }
-      current = found;
-      ++depth;
+      auto node = std::find_if(level->begin(), level->end(), [&](const TreeNode& n) { return Same(n.text, segment); });
+      if (node == level->end()) node = level->insert(level->end(), TreeNode{segment, {}});
+      level = &node->children;
     }
   }
   std::vector<std::string> lines;
-  for (const Node& n : nodes) lines.push_back(std::string(n.depth, '\t') + n.text);
+  Flatten(roots, 0, lines);
   return lines;
 }
 

@@ -43,10 +43,12 @@ class ComponentModel final : public script::FeatureModel {
   void SetState(const std::string& name, bool selected);
   // "Set Component Space": the first size entry of the name gets the size, or one is added.
   void SetSize(const std::string& name, int64_t size);
-  // "Set Component Choice" and "Set Component Visibility" with false, "Delete Component":
-  // the name joins its list once; with true the first entry leaves it.
+  // The locked, hidden and deleted lists: an existing component joins one once ("Set
+  // Component Choice" and "Set Component Visibility" with false, "Delete Component");
+  // the first entry of the name leaves it (with true; a redefinition undeletes).
   enum class Mark { Locked, Hidden, Deleted };
-  void SetMark(Mark mark, const std::string& name, bool on);
+  void AddMark(Mark mark, const std::string& name);
+  void RemoveMark(Mark mark, const std::string& name);
   // A translated component keeps the size recorded under its untranslated name.
   void AddTranslatedSize(const std::string& translated, const std::string& untranslated);
 
@@ -74,6 +76,8 @@ class ComponentModel final : public script::FeatureModel {
 
  private:
   int IndexOf(const std::string& name) const;
+  // The first size-list line equal to the name; npos when there is none.
+  size_t SizeLine(const std::string& name);
   std::vector<std::string>& List(Mark mark);
   static bool Contains(const std::vector<std::string>& list, const std::string& name);
   // The name or one of its ancestors is in the list.
