@@ -1,11 +1,13 @@
-// Apply Changes with the native engine: the uninstall (a replay of the uninstall log) and
-// the delayed install (the change spool) with the rollback after a failure, the result in
-// the result variable and LASTERROR, and the uninstall log written to the installation's
-// files after an install.
+// Apply Changes with the native engine: the setup's sources found for a maintenance
+// install, the unpin pass, the uninstall (a replay of the uninstall log) and the delayed
+// install (the change spool) with the rollback after a failure, the result in the result
+// variable and LASTERROR, and the installation recorded (or its record removed).
 #include "common/text.h"
 #include "common/win_path.h"
 #include "engine/change_handlers.h"
 #include "engine/change_queue.h"
+#include "engine/installation_record.h"
+#include "engine/source_acquisition.h"
 #include "services/engine_messages.h"
 
 namespace qv::engine::handlers {
@@ -38,6 +40,55 @@ void RemoveFolderOfLog(platform::FileSystem& files, const std::string& logBase) 
   for (int pass = 0; pass < 3 && files.FolderExists(folder); ++pass) files.DeleteTree(folder, true);
 }
 
+// The folder of the installed setup's cached executable, from its installed-programs
+// entry (empty when there is none), or the cache folder given on the command line.
+std::string PreviousEngineFolder(CommandContext& c) {
+  auto& store = c.Store();
+  std::string folder;
+  const bool allUsers = IsTrue(store.Get("ALLUSERS")) || !c.Machine().Os().Version().IsNtFamily();
+  platform::RegValue value;
+  if (c.Machine().Reg().ReadValue(allUsers ? platform::RegRoot::LocalMachine : platform::RegRoot::CurrentUser,
+                                  kUninstallKey + store.Get("TITLE"), "UninstallString", value,
+                                  platform::RegView::Default) == platform::kSuccess) {
+    std::string command = value.AsString();
+    const size_t first = command.find('"');
+    if (first != std::string::npos) command.erase(first, 1);
+    const size_t next = command.find('"');
+    if (next != std::string::npos) command.resize(next);
+    folder = winpath::ExtractFilePath(command);
+  }
+  const std::string& override = c.Engine().startup.commandLine.packagePath;
+  if (!override.empty()) folder = winpath::IncludeTrailingBackslash(override);
+  return folder;
+}
+
+// The result variable gets CANCEL and LASTERROR says why, when the sources of a
+// maintenance install are gone and the user did not find them. False then.
+bool SourcesAvailable(CommandContext& c, bool install) {
+  auto& store = c.Store();
+  auto& files = c.Machine().Files();
+  InstallEngine& engine = InstallEngineOf(c);
+  const int mediaMode = c.Engine().script.Sections().mediaMode;
+  const std::string productCode = store.Get("PRODUCTCODE");
+  const std::string data = store.Get("DATADIR");
+  if (mediaMode == 3 && !HoldsSourceMarker(files, engine.previousEngineFolder, productCode) &&
+      HoldsSourceMarker(files, data, productCode))
+    engine.previousEngineFolder = data;
+  const bool missing = mediaMode == 3 ? !HoldsSourceMarker(files, engine.previousEngineFolder, productCode)
+                                      : !HoldsSourceMarker(files, data, productCode);
+  if (!missing || !IsTrue(store.Get("MAINTENANCE")) || mediaMode == 2 || !install) return true;
+  if (std::optional<std::string> found = LocateSources(c.Engine(), c.Run())) {
+    store.SetVariable("DATADIR", *found, kOrigin);
+    return true;
+  }
+  store.SetVariable("LASTERROR", kSourcesNotFound, kOrigin);
+  if (!c.Param(2).empty()) {
+    c.EnsureVariable(c.Param(2));
+    store.SetVariable(script::ResultName(c.Param(2)), ResultText(kCancelled), kOrigin);
+  }
+  return false;
+}
+
 }  // namespace
 
 void ApplyChanges(CommandContext& c) {
@@ -50,7 +101,15 @@ void ApplyChanges(CommandContext& c) {
   const bool uninstall = IsTrue(c.Param(4));
   const std::string logging = store.Get("NATIVE_LOGGING");
   const bool foreign = uninstall && ForeignLog(logging);
+  const bool delayed = IsTrue(store.Get("DELAYUNTIL_APPLYCHANGES"));
 
+  engine.previousEngineFolder.clear();
+  if (delayed) engine.previousEngineFolder = PreviousEngineFolder(c);
+  if (!SourcesAvailable(c, install)) return;
+
+  // The pins of the installed product go before anything changes; an install that
+  // succeeds pins its own shortcuts again.
+  if (!foreign && engine.pinPass) engine.pinPass(false, engine.LoadedPinRecords());
   int result = kComplete;
   std::string error;
   auto run = [&](const char* kind) {
@@ -59,7 +118,7 @@ void ApplyChanges(CommandContext& c) {
     return r.result == 1;
   };
   if (uninstall) result = run(request::kUninstall) ? kComplete : kCancelled;
-  if (install && IsTrue(store.Get("DELAYUNTIL_APPLYCHANGES"))) {
+  if (install && delayed) {
     if (run(request::kDelayedInstall)) {
       result = kComplete;
     } else {
@@ -86,8 +145,31 @@ void ApplyChanges(CommandContext& c) {
     return;
   }
   if (result != kComplete && result != kReboot) return;
-  // What this run changed can be taken back by the next uninstall.
-  if (install || !uninstall) native.FlushUninstallLog();
+  if (!engine.record) {
+    // Without a record to write (a run that keeps no installation) the log still goes
+    // where the next uninstall finds it.
+    if (install || !uninstall)
+      native.FlushUninstallLog(winpath::IncludeTrailingBackslash(store.Get("ENGINECACHE")) + store.Get("PRODUCTCODE"));
+    return;
+  }
+  if (install || !uninstall) {
+    engine.record->Record(c.Run(), true, [&engine] {
+      if (engine.pinPass) engine.pinPass(true, engine.PinRecords());
+    });
+  } else {
+    engine.record->Remove(c.Run(), true);
+  }
+}
+
+// A patch is the Installer's to apply; the native engine has none and says so through
+// the result.
+void ApplyPatch(CommandContext& c) {
+  auto& store = c.Store();
+  if (!text::EqualsNoCase(store.Get("NATIVE_ENGINE"), "TRUE"))
+    c.Fail("This setup engine cannot carry out \"Apply Patch\" with the Windows Installer engine yet");
+  if (c.Param(1).empty()) return;
+  c.EnsureVariable(c.Param(1));
+  store.SetVariable(script::ResultName(c.Param(1)), ResultText(kError), "Apply Patch Action");
 }
 
 }  // namespace qv::engine::handlers

@@ -34,7 +34,7 @@ class FakeRunner final : public NativeRunner {
     return answer ? answer(kind) : NativeRunResult{};
   }
   bool RebootNeeded() const override { return rebootNeeded; }
-  void FlushUninstallLog() override { ++flushes; }
+  void FlushUninstallLog(const std::string&) override { ++flushes; }
   std::vector<Call> calls;
   std::function<NativeRunResult(const std::string& kind)> answer;
   bool rebootNeeded = false;
@@ -332,6 +332,8 @@ TEST(InstallerModeTest, AnInstalledProductStartsFromItsSavedProperties) {
   x.f.Machine().Files().CreateFolder("C:\\Cache");
   x.f.Machine().Files().WriteWholeFile("C:\\Cache\\demo.par", "AAAAA0001\r\nTRUE\r\nPAAAA0001_1\r\nC:\\A\r\n");
   x.Set({{"MAINTENANCE", "TRUE"}, {"ENGINECACHE", "C:\\Cache\\"}});
+  // The bootstrap loads the installation's list; the start of the run adds to it.
+  ASSERT_TRUE(x.install.LoadSavedProperties("C:\\Cache\\demo.par"));
   x.install.PrepareRun(x.f.run);
   EXPECT_EQ(x.install.SavedProperties(), (Fields{"AAAAA0001", "TRUE", "PAAAA0001_1", "C:\\A", "AAAAA0001", "FALSE"}));
   EXPECT_EQ(x.install.RunProperties().names, (Fields{"AAAAA0001"}));

@@ -33,5 +33,15 @@ void EditXmlFile(CommandContext& c);
 void TerminateProgram(CommandContext& c);
 
 void ApplyChanges(CommandContext& c);
+void ApplyPatch(CommandContext& c);
+void RebootComputer(CommandContext& c);
+void RebootAndResume(CommandContext& c);
+void RebootAndLogin(CommandContext& c);
+
+// The keys that start a program after the next logon: once, or every time.
+inline constexpr const char* kRunOnceKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\";
+inline constexpr const char* kRunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\";
+// The value a resume entry has: the eight hex digits after the product code's brace.
+std::string ResumeValueName(const std::string& productCode);
 
 }  // namespace qv::engine::handlers

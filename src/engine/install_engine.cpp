@@ -11,13 +11,6 @@ InstallEngine::InstallEngine(script::EngineContext& engine, NativeRunner& runner
 
 void InstallEngine::PrepareRun(script::RunState& run) {
   (void)run;
-  // An installed product keeps the properties of its installation; a first one starts
-  // without any.
-  savedProperties_.clear();
-  if (script::IsTrue(e_.store.Get("MAINTENANCE"))) {
-    const std::string cache = e_.store.Get("ENGINECACHE");
-    if (!cache.empty()) LoadSavedProperties(cache + e_.startup.exeBaseName + ".par");
-  }
   // Every component of the package is off unless its command is met.
   const script::Script& script = e_.script;
   for (size_t line = 0; line < script.LineCount(); ++line) {
@@ -43,6 +36,35 @@ bool InstallEngine::LoadSavedProperties(const std::string& path) {
   if (lines.size() % 2 == 1 && lines.back().empty()) lines.pop_back();
   savedProperties_ = std::move(lines);
   return true;
+}
+
+bool InstallEngine::LoadPinRecords(const std::string& path) {
+  std::string bytes;
+  auto& files = e_.platform.Files();
+  if (!files.FileExists(path) || files.ReadWholeFile(path, bytes) != platform::kSuccess) return false;
+  loadedPinRecords_.clear();
+  for (std::string& line : text::SplitLines(bytes))
+    if (!line.empty()) loadedPinRecords_.push_back(std::move(line));
+  return true;
+}
+
+namespace {
+
+// One line a list item, each ended by CR LF.
+std::string LinesText(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
+  return out;
+}
+
+}  // namespace
+
+bool InstallEngine::SaveSavedProperties(const std::string& path) {
+  return e_.platform.Files().WriteWholeFile(path, LinesText(savedProperties_)) == platform::kSuccess;
+}
+
+bool InstallEngine::SavePinRecords(const std::string& path) {
+  return e_.platform.Files().WriteWholeFile(path, LinesText(pinRecords_)) == platform::kSuccess;
 }
 
 void InstallEngine::RollBackAbortedRun(script::CommandContext& c) {

@@ -17,6 +17,8 @@
 
 namespace qv::engine {
 
+class InstallationRecord;
+
 // Installer properties in the order they were set: names and values side by side.
 struct PropertyList {
   std::vector<std::string> names;
@@ -42,6 +44,9 @@ class InstallEngine final : public script::ChangeEngine {
   // Reads a ".par" file (name and value lines) into the saved list, replacing it; false
   // when the file cannot be read.
   bool LoadSavedProperties(const std::string& path);
+  void ClearSavedProperties() { savedProperties_.clear(); }
+  // The ".par" file of an installation.
+  bool SaveSavedProperties(const std::string& path);
   // Triples: "P" + header + "_1", the Installer's short|long name text, the description.
   std::vector<std::string>& ShortcutTexts() { return shortcutTexts_; }
   // Triples: parameter 1 as written, parameter 1 and parameter 3 expanded.
@@ -56,6 +61,13 @@ class InstallEngine final : public script::ChangeEngine {
   std::vector<std::string>& ShortcutAppIds() { return shortcutAppIds_; }
   // Lines: shortcut file "|" pin flags "|" target.
   std::vector<std::string>& PinRecords() { return pinRecords_; }
+  // The pin records of the installed product (its ".lnk" file), which the unpin pass
+  // takes back before the engine changes anything.
+  std::vector<std::string>& LoadedPinRecords() { return loadedPinRecords_; }
+  // Reads a ".lnk" file into the loaded list, replacing it; false when there is none.
+  bool LoadPinRecords(const std::string& path);
+  // Writes this run's records as an installation's ".lnk" file.
+  bool SavePinRecords(const std::string& path);
   NativeRunner& Runner() { return runner_; }
 
   // ---- hooks of the parts that come later, each passing until it is filled
@@ -66,6 +78,13 @@ class InstallEngine final : public script::ChangeEngine {
   std::function<std::string(script::RunState& run, size_t line)> fetchWebMedia;
   // This setup's own native installation exists (its uninstall logs and registration).
   std::function<bool()> installedNatively;
+  // The pin synchronisation over a list of pin records: pin (true) or unpin them, after
+  // giving the shortcuts of ShortcutAppIds() their application ids.
+  std::function<void(bool pin, const std::vector<std::string>& records)> pinPass;
+  // Writes and removes the installation's record (cache folder and registration).
+  InstallationRecord* record = nullptr;
+  // The folder of the installed setup's cached executable, found by Apply Changes.
+  std::string previousEngineFolder;
 
  private:
   script::EngineContext& e_;
@@ -78,6 +97,7 @@ class InstallEngine final : public script::ChangeEngine {
   ChangeSpool spool_;
   std::vector<std::string> shortcutAppIds_;
   std::vector<std::string> pinRecords_;
+  std::vector<std::string> loadedPinRecords_;
 };
 
 }  // namespace qv::engine

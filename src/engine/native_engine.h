@@ -25,7 +25,7 @@ class NativeEngine final : public NativeRunner {
   void SetSpool(const ChangeSpool& spool) { spool_ = &spool; }
 
   bool RebootNeeded() const override { return shared_.rebootNeeded; }
-  void FlushUninstallLog() override { log_.Flush(log_.BasePath()); }
+  void FlushUninstallLog(const std::string& base) override { log_.Flush(base); }
 
   UninstallLog& Log() { return log_; }
 

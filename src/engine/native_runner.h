@@ -31,8 +31,8 @@ class NativeRunner {
                                       const std::string& record) = 0;
   // A file in use waits for the next restart (for the rest of the run).
   virtual bool RebootNeeded() const = 0;
-  // Writes the uninstall log's pending entries to the installation's log files.
-  virtual void FlushUninstallLog() = 0;
+  // Writes the uninstall log's pending entries to the log files at a base path.
+  virtual void FlushUninstallLog(const std::string& base) = 0;
 };
 
 }  // namespace qv::engine

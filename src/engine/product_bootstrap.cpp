@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/win_path.h"
+#include "engine/install_engine.h"
 
 namespace qv::engine {
 namespace {
@@ -83,9 +84,50 @@ bool ProductBootstrap::ReadInstanceFile() {
   return true;
 }
 
+std::string ProductBootstrap::SetupName() const { return e_.startup.exeBaseName; }
+
+// The saved data lies in the per-user cache when the installation was made for the user
+// alone, else in the all-users one.
+std::string ProductBootstrap::SavedDataFolder(const std::string& revisionCode) {
+  const std::string perUser = EngineCacheBase(false) + revisionCode + "\\";
+  if (e_.platform.Files().FileExists(perUser + SetupName() + ".dat")) return perUser;
+  return EngineCacheBase(true) + revisionCode + "\\";
+}
+
+bool ProductBootstrap::InstalledState() {
+  if (installedNatively_ && installedNatively_()) return true;
+  return e_.platform.Msi().ProductState(e_.script.Sections().productCode) == kInstallStateInstalled;
+}
+
+// The saved-data file an earlier build left in its cache folder: the only one, or the
+// first whose companion files are all there.
+std::string ProductBootstrap::OldSavedData(const std::string& oldFolder, std::string& pinRecords) {
+  auto& files = e_.platform.Files();
+  std::vector<platform::DirEntry> entries;
+  std::vector<std::string> found;
+  if (files.ListFolder(oldFolder, entries) == platform::kSuccess)
+    for (const auto& entry : entries)
+      if (!(entry.attributes & platform::attr::kDirectory) &&
+          text::EqualsNoCase(winpath::ExtractFileExt(entry.name), ".dat") &&
+          !text::EqualsNoCase(entry.name, "instance.dat"))
+        found.push_back(oldFolder + entry.name);
+  std::string chosen;
+  if (found.size() == 1) chosen = found[0];
+  for (size_t i = 0; found.size() > 1 && i < found.size() && chosen.empty(); ++i) {
+    bool complete = true;
+    for (const char* companion : {".exe", ".res", ".msi", ".par"})
+      complete = complete && files.FileExists(winpath::ChangeFileExt(found[i], companion));
+    if (complete) chosen = found[i];
+  }
+  const std::string lnk = chosen.empty() ? std::string() : winpath::ChangeFileExt(chosen, ".lnk");
+  pinRecords = !lnk.empty() && files.FileExists(lnk) ? lnk : std::string();
+  return chosen;
+}
+
 void ProductBootstrap::Bootstrap(script::RunState& run) {
   auto& e = e_;
   auto& store = e.store;
+  auto& files = e.platform.Files();
   instanceFile_ = ReadInstanceFile();
   const auto& s = e.script.Sections();
   store.SetVariable("PRODUCTCODE", s.productCode, kOrigin);
@@ -99,32 +141,89 @@ void ProductBootstrap::Bootstrap(script::RunState& run) {
 
   // Installed by this build (maintenance) or by another build of the product (upgrade).
   auto& msi = e.platform.Msi();
-  const int state = msi.ProductState(s.productCode);
+  const bool installed = InstalledState();
   std::string packageCode;
-  const bool otherBuild = state == kInstallStateInstalled &&
-                          msi.ProductInfo(s.productCode, "PackageCode", packageCode) &&
-                          !text::EqualsNoCase(packageCode, s.revisionCode);
+  const bool otherBuild = installed && msi.ProductInfo(s.productCode, "PackageCode", packageCode) &&
+                          !text::EqualsNoCase(packageCode, s.revisionCode) &&
+                          msi.ProductState(s.productCode) == kInstallStateInstalled;
   store.SetVariable("NEEDSUPGRADE", otherBuild ? "TRUE" : "FALSE", kOrigin);
-  const bool maintenance = !otherBuild && state == kInstallStateInstalled;
+  const bool maintenance = !otherBuild && installed;
   store.SetVariable("MAINTENANCE", maintenance ? "TRUE" : "FALSE", kOrigin);
+  const bool loadOldData =
+      otherBuild && text::EqualsNoCase(e.script.ExpandCompilerVariables("#LOADOLDDATA#"), "TRUE");
 
-  if (!maintenance) {
-    // A first installation (or an upgrade) starts from the proposed folder. The component
-    // model is reset and a saved-data file of the cache is loaded here once components
-    // and saved data are supported.
+  script::FeatureModel* features = e.slots.features;
+  const std::string savedFolder = SavedDataFolder(s.revisionCode);
+  if (maintenance) {
+    // The installation's own choices, and what its unpin pass and Installer runs need.
+    if (features) {
+      features->LoadSavedData(run, savedFolder + SetupName() + ".dat", true);
+      features->SetInstalledBase(features->SelectedSize());
+    }
+    if (install_) {
+      install_->LoadPinRecords(savedFolder + SetupName() + ".lnk");
+      install_->LoadSavedProperties(savedFolder + SetupName() + ".par");
+    }
+  } else {
+    if (features) features->StartFirstInstallation();
+    if (install_) install_->ClearSavedProperties();
     store.SetVariable("TARGETDIR", productFolder, kOrigin);
     store.SetVariable("STARTMENU", s.productTitle, kOrigin);
     store.SetVariable("ALLUSERS", AdministratorOnNt() ? "TRUE" : "FALSE", kOrigin);
+    if (features) features->LoadSavedData(run, savedFolder + SetupName() + ".dat", true);
   }
 
-  // The uninstall log of a native installation by another build is offered for an
-  // upgrade once uninstall logs are supported; until then there is none.
-  store.SetVariable("NATIVE_OLDLOG", "", kOrigin);
-  store.SetVariable("RECOMMENDEDUPGRADE", "FALSE", kOrigin);
+  // Another build's installation: its uninstall log for an upgrade to replay, its saved
+  // data and pins.
+  const std::string oldFolder = WithBackslash(RecordedCacheFolder());
+  std::string oldLog;
+  if (!oldFolder.empty() &&
+      !text::EqualsNoCase(winpath::ExtractFileName(winpath::ExcludeTrailingBackslash(oldFolder)), s.revisionCode) &&
+      logsExist_ && logsExist_(oldFolder + s.productCode))
+    oldLog = oldFolder + s.productCode;
+  store.SetVariable("NATIVE_OLDLOG", oldLog, kOrigin);
+  if (!oldFolder.empty() && files.FolderExists(oldFolder)) {
+    std::string oldPins;
+    const std::string oldData = OldSavedData(oldFolder, oldPins);
+    if (loadOldData && features && !oldData.empty()) features->LoadSavedData(run, oldData, false);
+    if (!oldPins.empty() && install_) install_->LoadPinRecords(oldPins);
+  }
+  store.SetVariable("RECOMMENDEDUPGRADE", oldLog.empty() ? "FALSE" : "TRUE", kOrigin);
   store.SetVariable("NEWINSTANCE", "FALSE", "Initialization");
   if (!instanceFile_ && (maintenance || otherBuild)) store.SetVariable("NEWINSTANCE", "TRUE", kOrigin);
   Invalidate();
-  (void)run;
+}
+
+void ProductBootstrap::TakeOverPatchedProduct(script::RunState& run) {
+  auto& e = e_;
+  if (!e.platform.Files().FileExists(winpath::ChangeFileExt(e.startup.exePath, ".msp"))) return;
+  // The installed product's revision code is the name of its engine cache folder.
+  platform::RegValue value;
+  std::string command;
+  const std::string key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + e.store.Get("TITLE");
+  for (auto root : {platform::RegRoot::CurrentUser, platform::RegRoot::LocalMachine})
+    if (e.platform.Reg().ReadValue(root, key, "UninstallString", value, platform::RegView::Default) ==
+        platform::kSuccess) {
+      command = value.AsString();
+      break;
+    }
+  const size_t first = command.find('"');
+  if (first != std::string::npos) command.erase(first, 1);
+  const size_t next = command.find('"');
+  if (next != std::string::npos) command.resize(next);
+  const std::string installed =
+      winpath::ExtractFileName(winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(command)));
+  if (installed.empty()) return;
+  installedRevision_ = installed;
+  const std::string folder = SavedDataFolder(installed);
+  if (script::FeatureModel* features = e.slots.features) {
+    features->LoadSavedData(run, folder + SetupName() + ".dat", true);
+    features->SetInstalledBase(features->SelectedSize());
+  }
+  if (install_) {
+    install_->LoadPinRecords(folder + SetupName() + ".lnk");
+    install_->LoadSavedProperties(folder + SetupName() + ".par");
+  }
 }
 
 void ProductBootstrap::CacheLocation(script::RunState& run, bool allUsers, const std::string& overrideCache,

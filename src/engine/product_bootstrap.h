@@ -3,6 +3,7 @@
 // serves, the engine cache folder, whether the product is installed (maintenance) or
 // installed by another build (upgrade), and the folder a first installation proposes;
 // and the marks a run leaves on the machine while it runs (run_marks.cpp).
+#include <functional>
 #include <string>
 
 #include "script/engine_context.h"
@@ -10,6 +11,8 @@
 #include "script/slots/product_state.h"
 
 namespace qv::engine {
+
+class InstallEngine;
 
 // The registry key under which an installation records its engine cache folder.
 inline constexpr const char* kIdentCacheKey = "SOFTWARE\\Brelmont\\Quorvane\\Ident.Cache\\";
@@ -23,6 +26,7 @@ class ProductBootstrap final : public script::ProductState {
   std::string ProductFolder() override;
   bool AllUsers() override;
   void Bootstrap(script::RunState& run) override;
+  void TakeOverPatchedProduct(script::RunState& run) override;
   bool AnotherInstanceRuns(script::RunState& run) override;
   void RemoveResumeEntries() override;
   void ApplyCacheOverride(script::RunState& run, const std::string& wanted) override;
@@ -34,15 +38,37 @@ class ProductBootstrap final : public script::ProductState {
   std::string EngineCacheBase(bool allUsers);
   // Forgets what the per-line refresh keeps, after the installation was recorded or removed.
   void Invalidate() { refreshValid_ = false; }
+  // The engine cache folder (with backslash) whose saved data a start-up loads for a
+  // revision code: the per-user one when it holds the saved-data file, else all users'.
+  std::string SavedDataFolder(const std::string& revisionCode);
+  // The setup's name: the executable's file name without extension.
+  std::string SetupName() const;
+
+  // What the bootstrap asks of the install engine: the lists an installation saved, its
+  // native uninstall log (installed, and a log at a base path).
+  void Attach(InstallEngine* install, std::function<bool()> installedNatively,
+              std::function<bool(const std::string& base)> logsExist) {
+    install_ = install;
+    installedNatively_ = std::move(installedNatively);
+    logsExist_ = std::move(logsExist);
+  }
 
  private:
   std::string RecordedCacheFolder();
   bool ReadInstanceFile();
+  // Installed natively by this build, or by the Installer.
+  bool InstalledState();
+  std::string OldSavedData(const std::string& oldFolder, std::string& pinRecords);
   bool NtFamily();
   bool AdministratorOnNt();
 
   script::EngineContext& e_;
   bool instanceFile_ = false;
+  // The revision code of the product a patch build patches.
+  std::string installedRevision_;
+  InstallEngine* install_ = nullptr;
+  std::function<bool()> installedNatively_;
+  std::function<bool(const std::string&)> logsExist_;
   // The per-line refresh only recomputes when what it depends on changed.
   struct RefreshInputs {
     bool allUsers = false;

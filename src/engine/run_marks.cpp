@@ -3,6 +3,7 @@
 // override.
 #include "common/text.h"
 #include "common/win_path.h"
+#include "engine/change_handlers.h"
 #include "engine/product_bootstrap.h"
 #include "script/variable_store.h"
 
@@ -26,14 +27,11 @@ void ProductBootstrap::ExitStage(script::RunState& run) {
 }
 
 void ProductBootstrap::RemoveResumeEntries() {
-  const std::string& code = e_.script.Sections().productCode;
-  if (code.size() < 9) return;
-  const std::string name = code.substr(1, 8);
+  const std::string name = handlers::ResumeValueName(e_.script.Sections().productCode);
+  if (name.empty()) return;
   auto& reg = e_.platform.Reg();
   for (auto root : {platform::RegRoot::CurrentUser, platform::RegRoot::LocalMachine})
-    for (const char* key : {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\",
-                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\"})
-      reg.DeleteValue(root, key, name, platform::RegView::Default);
+    for (const char* key : {handlers::kRunOnceKey, handlers::kRunKey}) reg.DeleteValue(root, key, name, platform::RegView::Default);
 }
 
 // A cache folder named by OVERRIDECACHE replaces the recorded cache location, once it is

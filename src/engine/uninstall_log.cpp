@@ -1,5 +1,7 @@
 #include "engine/uninstall_log.h"
 
+#include <algorithm>
+
 #include <array>
 #include <iterator>
 #include <string_view>
@@ -166,6 +168,15 @@ std::string UninstallLog::Flush(const std::string& base) {
     if (platform::ErrorCode e = files.CreateFolderTree(folder))
       throw EngineError("The uninstall log folder " + folder + " cannot be created: " + machine_.ErrorText(e));
   }
+  // Log files that no registration names are what a removed installation left (an
+  // uninstall keeps its logs): their entries were replayed then, and appending to them
+  // would make the next uninstall undo those changes a second time.
+  const bool first = std::find_if(flushed_.begin(), flushed_.end(), [&](const std::string& b) {
+                      return text::EqualsNoCase(b, base);
+                    }) == flushed_.end();
+  if (first && RetiredLog(base))
+    for (const char* extension : kLogFileExtensions) files.RemoveFile(base + extension);
+  if (first) flushed_.push_back(base);
   std::array<std::string, 4> lines;
   for (const LogEntry& entry : pending_) {
     lines[0] += entry.kind + "\r\n";
@@ -204,6 +215,22 @@ std::vector<LogEntry> UninstallLog::Read(const std::string& base) {
     e.platform = columns[3][i].empty() ? "Win32" : columns[3][i];
   }
   return entries;
+}
+
+bool UninstallLog::RetiredLog(const std::string& base) {
+  // Only this build's own cache folder: a log kept elsewhere is the author's to manage.
+  const std::string folder = winpath::ExtractFilePath(base);
+  if (!text::EqualsNoCase(winpath::ExtractFileName(winpath::ExcludeTrailingBackslash(folder)),
+                          store_.Get("REVISIONCODE")) ||
+      !LogsExist(base))
+    return false;
+  const std::string key = kIdentCacheKey + store_.Get("PRODUCTCODE");
+  platform::RegValue value;
+  for (auto root : {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser})
+    if (machine_.Reg().ReadValue(root, key, "", value, platform::RegView::Default) == platform::kSuccess &&
+        text::EqualsNoCase(winpath::IncludeTrailingBackslash(value.AsString()), folder))
+      return false;
+  return true;
 }
 
 bool UninstallLog::InstalledNatively() {

@@ -82,12 +82,17 @@ class UninstallLog {
   bool InstalledNatively();
 
  private:
+  // The log files at `base` lie in this build's cache folder, but no registration names
+  // that folder.
+  bool RetiredLog(const std::string& base);
   bool ReplayEntries(NativeSteps& steps, const std::vector<LogEntry>& entries, bool uninstall);
 
   platform::Platform& machine_;
   script::VariableStore& store_;
   CacheBase cacheBase_;
   std::vector<LogEntry> pending_;
+  // The bases this run has written to: what it wrote there itself is never retired.
+  std::vector<std::string> flushed_;
 };
 
 // Deleting a file that may be in use: attributes to normal and delete; when it stays, it

@@ -104,6 +104,8 @@ bool Interpreter::Prepare() {
   Initialize();
   product.RemoveResumeEntries();
   InjectCommandLine();
+  // The part of the product in no author's component counts in every run.
+  if (engine_.slots.features) engine_.slots.features->DefineComponent(kPredefinedComponent, "", true);
   return true;
 }
 
@@ -156,6 +158,7 @@ void Interpreter::Initialize() {
   // is chosen here once translations are supported. Until then LANGUAGE stays empty.
   v.language.clear();
   SetPredefinedVariables(engine_.store, VariablePhase::Initialization, v, "Initialization");
+  engine_.slots.Product().TakeOverPatchedProduct(run_);
 }
 
 void Interpreter::InjectCommandLine() {

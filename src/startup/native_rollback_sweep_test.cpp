@@ -183,7 +183,9 @@ std::vector<ScriptLine> InstallScript(bool delayed) {
 }
 
 std::vector<ScriptLine> UninstallScript() {
-  return {Set("NATIVE_ENGINE", "TRUE"), Set("NATIVE_ERROR", "ABORT"), {"Apply Changes", {"", "RESULT", "FALSE", "TRUE"}}};
+  // As the installed-programs list starts it: a removal, not a modify.
+  return {Set("NATIVE_ENGINE", "TRUE"), Set("NATIVE_ERROR", "ABORT"), Set("MODIFY", "FALSE"),
+          {"Apply Changes", {"", "RESULT", "FALSE", "TRUE"}}};
 }
 
 // A simulated machine with what the script reads and changes around it.

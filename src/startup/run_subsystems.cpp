@@ -12,6 +12,7 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
       facts(engine.platform),
       nativeEngine(engine, [this](bool allUsers) { return product.EngineCacheBase(allUsers); }),
       changes(engine, nativeEngine),
+      record(engine, product, changes, nativeEngine),
       dialogs(engine),
       features(engine.platform, engine.store, engine.messages, engine.script),
       media(engine),
@@ -28,6 +29,10 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   workers.SetDialogs(&dialogs);
   nativeEngine.SetSpool(changes.Spool());
   changes.installedNatively = [this] { return nativeEngine.Log().InstalledNatively(); };
+  changes.record = &record;
+  product.Attach(
+      &changes, [this] { return nativeEngine.Log().InstalledNatively(); },
+      [this](const std::string& base) { return nativeEngine.Log().LogsExist(base); });
   changes.sourcesReachable = [&engine](script::RunState& run, size_t) { return engine::AcquireSources(engine, run); };
   changes.fetchWebMedia = [this](script::RunState& run, size_t line) {
     return media.FetchMedia(run, engine_.script.MediaFolder(line));

@@ -2,6 +2,7 @@
 // The subsystems of a run, made together and plugged into the engine context's slots:
 // the one place that decides which implementation serves each slot.
 #include "engine/install_engine.h"
+#include "engine/installation_record.h"
 #include "engine/native_engine.h"
 #include "engine/product_bootstrap.h"
 #include "media/media_fetch.h"
@@ -29,6 +30,7 @@ class RunSubsystems {
   system::MachineFacts facts;
   engine::NativeEngine nativeEngine;
   engine::InstallEngine changes;
+  engine::InstallationRecord record;
   ui::DialogPool dialogs;
   ui::ComponentModel features;
   media::MediaFetch media;

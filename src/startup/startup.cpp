@@ -239,8 +239,11 @@ void Startup::RunScript() {
   script::Interpreter interpreter(*engine_, EngineCommands());
   interpreter.Run();
   exitCode_ = interpreter.ExitCode();
-  // The installation cache is finished here (hidden, compressed, saved data written)
-  // once installations are recorded.
+  // Failures while finishing the cache must not turn a finished run into a failed one.
+  try {
+    subsystems_->record.FinishCache(interpreter.State());
+  } catch (const std::exception&) {
+  }
 }
 
 void Startup::DeleteSupportFolder() {

@@ -111,11 +111,15 @@ std::string SystemInfo::UserLevel() {
 }
 
 std::string SystemInfo::Folder(int csidl) {
+  std::string folder;
   if (csidl == platform::csidl::kProgramFiles)
-    return WithBackslash(ReadText(WithView(), RegRoot::LocalMachine, kCurrentVersionKey, "ProgramFilesDir"));
-  if (csidl == platform::csidl::kProgramFilesCommon)
-    return WithBackslash(ReadText(WithView(), RegRoot::LocalMachine, kCurrentVersionKey, "CommonFilesDir"));
-  return WithBackslash(machine_.Os().ShellFolder(csidl));
+    folder = ReadText(WithView(), RegRoot::LocalMachine, kCurrentVersionKey, "ProgramFilesDir");
+  else if (csidl == platform::csidl::kProgramFilesCommon)
+    folder = ReadText(WithView(), RegRoot::LocalMachine, kCurrentVersionKey, "CommonFilesDir");
+  // A view without the value (a system without 32-bit support has no 32-bit entry) would
+  // leave installations a relative target: the shell's folder stands in.
+  if (folder.empty()) folder = machine_.Os().ShellFolder(csidl);
+  return WithBackslash(folder);
 }
 
 std::string SystemInfo::WindowsFolder() { return WithBackslash(machine_.Os().WindowsFolder()); }

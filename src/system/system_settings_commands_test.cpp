@@ -331,7 +331,9 @@ TEST(SystemSettingsCommands, FailedSystemCallsGiveTheirFallbacks) {
   const std::vector<std::pair<const char*, const char*>> expected = {
       {"33", "0"}, {"35", ""}, {"37", "FALSE"}, {"53", "FALSE"}, {"72", "FALSE"}, {"85", "FALSE"}};
   for (const auto& [n, value] : expected) EXPECT_EQ(m.Setting(n), value) << n;
-  EXPECT_EQ(m.Folder(20, false), "");
+  // Without the registry the shell still knows the program files folder: a setup must
+  // not be left with a relative target.
+  EXPECT_EQ(m.Folder(20, false), "C:\\Program Files (x86)\\");
   EXPECT_EQ(m.Folder(9, false), "");
   EXPECT_EQ(m.Folder(26, false), "");
   EXPECT_EQ(m.Folder(27, false), "");

@@ -193,6 +193,12 @@ void ComponentModel::Clear() {
   for (auto* list : {&names_, &states_, &descriptions_, &deleted_, &hidden_, &locked_}) list->clear();
 }
 
+void ComponentModel::StartFirstInstallation() {
+  Clear();
+  DefineComponent(kPredefinedComponent, "", true);
+  installedBase_ = 0;
+}
+
 namespace {
 
 struct TreeNode {
@@ -291,7 +297,7 @@ bool ComponentModel::SaveSelections(script::RunState& run, const std::string& pa
 }
 
 void ComponentModel::LoadSelections(script::RunState& run, const std::string& path, LoadMode mode,
-                                    std::string* previousDataFolder) {
+                                    std::string* previousDataFolder, bool withSizes) {
   std::string bytes;
   if (!machine_.Files().FileExists(path) || machine_.Files().ReadWholeFile(path, bytes) != platform::kSuccess) return;
   const std::vector<std::string> lines = text::SplitLines(bytes);
@@ -319,7 +325,7 @@ void ComponentModel::LoadSelections(script::RunState& run, const std::string& pa
     deleted_.insert(deleted_.end(), sections[2].begin(), sections[2].end());
     hidden_.insert(hidden_.end(), sections[3].begin(), sections[3].end());
     locked_.insert(locked_.end(), sections[4].begin(), sections[4].end());
-    Sizes().insert(Sizes().end(), sections[5].begin(), sections[5].end());
+    if (withSizes) Sizes().insert(Sizes().end(), sections[5].begin(), sections[5].end());
   }
   for (const char* name : {"TARGETDIR", "ALLUSERS", "STARTMENU"}) {
     if (at >= lines.size()) return;

@@ -16,9 +16,7 @@
 
 namespace qv::ui {
 
-// The component the bootstrap defines for the part of the product in no author's
-// component; never shown, counted in the required space.
-inline constexpr const char* kPredefinedComponent = "KORV-PREDEF-COMPONENT";
+using script::kPredefinedComponent;
 
 class ComponentModel final : public script::FeatureModel {
  public:
@@ -52,12 +50,13 @@ class ComponentModel final : public script::FeatureModel {
   // A translated component keeps the size recorded under its untranslated name.
   void AddTranslatedSize(const std::string& translated, const std::string& untranslated);
 
-  // Empties every list but the sizes; the bootstrap of a first installation.
+  // Empties every list but the sizes.
   void Clear();
-  void SetInstalledBase(int64_t bytes) { installedBase_ = bytes; }
+  void StartFirstInstallation() override;
+  void SetInstalledBase(int64_t bytes) override { installedBase_ = bytes; }
   // The sum of the sizes of the components selected and not deleted: the installed-size
   // base of a maintenance run, taken after the saved data is loaded.
-  int64_t SelectedSize();
+  int64_t SelectedSize() override;
 
   // The feature selections file, with the run's saved variables and target platform.
   // `dataFolderLine` is item 10 (empty for "Save Feature Selections"). False when the
@@ -65,11 +64,18 @@ class ComponentModel final : public script::FeatureModel {
   bool SaveSelections(script::RunState& run, const std::string& path, const std::string& dataFolderLine);
   enum class LoadMode { Merge, SavedData };
   // Nothing happens when the file does not exist. In saved-data mode `previousDataFolder`
-  // gets item 10.
+  // gets item 10, and the sizes section is taken only `withSizes`.
   void LoadSelections(script::RunState& run, const std::string& path, LoadMode mode,
-                      std::string* previousDataFolder = nullptr);
+                      std::string* previousDataFolder = nullptr, bool withSizes = true);
+  void LoadSavedData(script::RunState& run, const std::string& path, bool withSizes,
+                     std::string* previousDataFolder = nullptr) override {
+    LoadSelections(run, path, LoadMode::SavedData, previousDataFolder, withSizes);
+  }
+  bool SaveSavedData(script::RunState& run, const std::string& path, const std::string& dataFolderLine) override {
+    return SaveSelections(run, path, dataFolderLine);
+  }
   // The saved-data file rewritten with the current values of its variables.
-  void RefreshSavedData(script::RunState& run, const std::string& path);
+  void RefreshSavedData(script::RunState& run, const std::string& path) override;
 
   const std::vector<std::string>& Names() const { return names_; }
   const std::vector<std::string>& States() const { return states_; }

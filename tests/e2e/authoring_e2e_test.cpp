@@ -152,6 +152,8 @@ TEST(AuthoringE2E, TheRealisticExamplePassesTheEngineValidation) {
   int64_t exitCode = WindowsExitCode(scratch / "photo-viewer.exe", run);
   ASSERT_NE(exitCode, -1) << run.output;
   EXPECT_NE(exitCode, kValidationFailed) << run.output;
+  // The silent run installed the product; the prefix is shared with the other tests.
+  EXPECT_EQ(Wine::Get().RunForExitCode(scratch / "photo-viewer.exe", {"/s", "REMOVE=TRUE"}, run), 0) << run.output;
 }
 
 }  // namespace

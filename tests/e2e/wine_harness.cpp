@@ -143,6 +143,14 @@ Wine::Wine() {
   }
 }
 
+void Wine::Restart() {
+  RunProcess({wineserver_, "-k"}, "", 30);
+  RunProcess({wineserver_, "-w"}, "", 60);
+  // The first program of the new session does what waited for the restart.
+  RunProcess({wine_, "cmd", "/c", "exit"}, "", 120);
+  RunProcess({wineserver_, "-p"}, "", 30);
+}
+
 Wine::~Wine() {
   RunProcess({wineserver_, "-k"}, "", 30);
   if (ownPrefix_) {

@@ -49,6 +49,9 @@ class Wine {
   // be learnt), through the exit code runner of the win64 build.
   int64_t RunForExitCode(const std::string& exe, const std::vector<std::string>& args, ProcessResult& run,
                          int seconds = 60);
+  // Ends the session and starts a new one, as wine makes a restart of the system: the
+  // file operations scheduled for the next start are carried out.
+  void Restart();
   // The host path of a path on the prefix's drive C: ("C:\x\y" -> PREFIX/drive_c/x/y).
   std::string HostPath(const std::string& windowsPath) const;
   // The user's temporary folder inside the prefix, as a Windows path with a backslash.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "common/text.h"
@@ -74,6 +75,13 @@ LayoutReport WritePayloadLayout(const script::ScriptSections& sections, const st
     const std::string data = (fs::path(outputFolder) / "data").string();
     for (const auto& f : files)
       if (!CopyKeepingTime(f.hostPath, HostPathOf(data, f.sourcePath), report.error)) return report;
+    // The source marker: a maintenance run that is shown this folder knows it holds the
+    // product's sources.
+    std::ofstream marker(HostPathOf(data, sections.productCode), std::ios::binary);
+    if (!marker) {
+      report.error = "cannot write the source marker in " + data;
+      return report;
+    }
     report.written.push_back(data);
     return report;
   }

@@ -7,6 +7,12 @@
 
 namespace qv::script {
 
+struct RunState;
+
+// The component the bootstrap defines for the part of the product in no author's
+// component; never shown, counted in the required space.
+inline constexpr const char* kPredefinedComponent = "KORV-PREDEF-COMPONENT";
+
 class FeatureModel {
  public:
   virtual ~FeatureModel() = default;
@@ -28,6 +34,24 @@ class FeatureModel {
   // components keep theirs); the items to check now.
   virtual std::vector<std::string> ApplyCheckMarks(const std::vector<std::string>& items,
                                                    const std::vector<std::string>& checked) = 0;
+
+  // ---- an installation's saved data (the feature selections file in its engine cache)
+  // A first installation: every list emptied but the sizes, the predefined component
+  // selected, the installed-size base 0.
+  virtual void StartFirstInstallation() = 0;
+  // Loads a saved-data file as it stands, appended to the lists (nothing happens when
+  // there is none); its sizes section is skipped unless `withSizes`. The data folder
+  // line goes to `previousDataFolder` when given.
+  virtual void LoadSavedData(RunState& run, const std::string& path, bool withSizes,
+                             std::string* previousDataFolder = nullptr) = 0;
+  // Writes the whole file; false when it cannot be written.
+  virtual bool SaveSavedData(RunState& run, const std::string& path, const std::string& dataFolderLine) = 0;
+  // Rewrites an existing file with the current values of its variables.
+  virtual void RefreshSavedData(RunState& run, const std::string& path) = 0;
+  // The size of the components selected and not deleted, and the installed-size base
+  // that the required space is counted against.
+  virtual int64_t SelectedSize() = 0;
+  virtual void SetInstalledBase(int64_t bytes) = 0;
 };
 
 }  // namespace qv::script

@@ -18,6 +18,9 @@ class ProductState {
   virtual bool AllUsers() = 0;
   // Sets PRODUCTCODE ... NEWINSTANCE and loads what an installed product saved.
   virtual void Bootstrap(RunState& run) = 0;
+  // A patch build (a ".msp" beside the setup) takes over the saved data, pin records and
+  // property list of the installed product it patches.
+  virtual void TakeOverPatchedProduct(RunState& run) = 0;
   // True when another run of the same build holds the single-instance marker; otherwise
   // this run takes the marker (when the setup asks for a single instance).
   virtual bool AnotherInstanceRuns(RunState& run) = 0;
