@@ -65,7 +65,16 @@ std::string ProductBootstrap::EngineCacheBase(bool allUsers) {
       text::EqualsNoCase(winpath::ExtractFileName(recorded), e.script.Sections().revisionCode))
     return winpath::ExtractFilePath(recorded);
   auto& sys = e.platform.Os();
-  if (!NtFamily()) return WithBackslash(sys.ShellFolder(kCsidlCommonFiles));
+  if (!NtFamily()) {
+    // Windows 9x's shell may not name the common files folder; its registry does.
+    std::string common = sys.ShellFolder(kCsidlCommonFiles);
+    platform::RegValue value;
+    if (common.empty() &&
+        e.platform.Reg().ReadValue(platform::RegRoot::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                   "CommonFilesDir", value, platform::RegView::Default) == platform::kSuccess)
+      common = value.AsString();
+    return WithBackslash(common);
+  }
   std::string folder = sys.ShellFolder(allUsers ? kCsidlCommonAppData : kCsidlLocalAppData);
   if (folder.empty()) folder = sys.ShellFolder(kCsidlAppData);
   if (!folder.empty()) return WithBackslash(folder);

@@ -135,14 +135,15 @@ class ProductLifeE2E : public ::testing::Test {
     for (const char* view : {"/reg:32", "/reg:64"})
       for (const char* key : {"HKLM\\Software", "HKCU\\Software"}) {
         const std::string out = Reg({"query", key, "/s", view}).output;
-        // Wine keeps its own state and the shell's recent lists there, which change with
-        // every program started; every setup program marks itself a host application
-        // (whatever it installs).
-        bool hostApp = false;
+        // Wine keeps its own state there (its desktop menu entries among it), and the
+        // shell its recent lists, which change with every program started; every setup
+        // program marks itself a host application (whatever it installs).
+        bool skip = false;
         for (const std::string& line : text::SplitLines(out)) {
-          if (line.rfind("HKEY_", 0) == 0) hostApp = line.ends_with("\\Applications\\setup.exe");
-          if (!hostApp && line.find("\\Wine") == std::string::npos && line.find("Explorer\\") == std::string::npos)
-            all += line + "\n";
+          if (line.rfind("HKEY_", 0) == 0)
+            skip = line.find("\\Wine") != std::string::npos || line.find("Explorer\\") != std::string::npos ||
+                   line.ends_with("\\Applications\\setup.exe");
+          if (!skip) all += line + "\n";
         }
       }
     return all;
