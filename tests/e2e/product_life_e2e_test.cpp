@@ -283,5 +283,44 @@ TEST_F(ProductLifeE2E, InstallMaintainRemoveAndUpgrade) {
   EXPECT_EQ(Difference(before, Snapshot()), "");
 }
 
+// Reboot and Resume in a prefix of its own, since the restart ends the whole wine session:
+// the setup registers itself in RunOnce and asks for the restart; wine's new session
+// starts it again from that entry, with its command line, and that run removes the entry.
+TEST(RebootE2E, RebootAndResumeRunsTheSetupAgainAfterTheRestart) {
+  if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  ScratchFolder scratch;
+  const std::string prefix = scratch / "prefix";
+  ASSERT_EQ(RunProcess({std::string(QV_SOURCE_DIR) + "/tools/make-wine-prefix.sh", prefix}, "", 300).exitCode, 0);
+  ProcessResult built =
+      RunProcess({HostBin() + "/qvbuild", "build", std::string(QV_SOURCE_DIR) + "/tests/e2e/setups/reboot/setup.qvs",
+                  "--engine", Win64Bin() + "/quorvane.exe", "--zel", Win64Bin() + "/zel.lib", "--out",
+                  scratch / "reboot"},
+                 scratch.Path(), 60);
+  ASSERT_EQ(built.exitCode, 0) << built.output;
+  const std::string wine = std::getenv("WINE") ? std::getenv("WINE") : "/usr/lib/wine/wine64";
+  const std::string wineserver = fs::path(wine).parent_path().string() + "/wineserver";
+  const std::string env = "WINEPREFIX=" + prefix;
+  auto inPrefix = [&](std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {"env", env});
+    return RunProcess(argv, scratch.Path(), kWait);
+  };
+  const std::string files = prefix + "/drive_c/qv-reboot";
+  fs::create_directories(files);
+
+  ProcessResult first = inPrefix({wine, scratch / "reboot.exe", "/s", "MARK=1"});
+  EXPECT_EQ(first.exitCode, 0) << first.output;
+  EXPECT_EQ(ReadHostFile(files + "/first.txt"), "first run with /s MARK=1\r\n");
+  EXPECT_FALSE(HostExists(files + "/after.txt")) << "the run ends at the restart request";
+  // The restart comes a moment after the request; the second run follows it.
+  for (int i = 0; i < kWait * 10 && !HostExists(files + "/second.txt"); ++i) RunProcess({"sleep", "0.1"}, "", 5);
+  ASSERT_TRUE(HostExists(files + "/second.txt")) << "no run after the restart";
+  inPrefix({wineserver, "-w"});
+  EXPECT_EQ(ReadHostFile(files + "/second.txt"), "resumed with /s MARK=1\r\n");
+  ProcessResult runOnce = inPrefix({wine, "reg", "query", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+                                    "/v", "1A2B3C4D", "/reg:64"});
+  EXPECT_NE(runOnce.exitCode, 0) << "the entry is left: " << runOnce.output;
+  inPrefix({wineserver, "-k"});
+}
+
 }  // namespace
 }  // namespace qv::e2e
