@@ -65,6 +65,21 @@ for page in welcome license folder components ready progress finish maintenance;
   shoot "$page" "^Brelmont Photo Viewer Setup" "$out/photo-viewer-$page.png"
 done
 
+# The feature menu of the components page: Samples selected, the context-menu key. The
+# page's first run was ended from outside and left its single-instance marker.
+find "$WINEPREFIX/drive_c/users" -name '*.zel' -delete
+(cd "$work" && "$WINE" "$work/components.exe" >/dev/null 2>&1 &)
+id=$(window "^Brelmont Photo Viewer Setup")
+sleep 1
+xdotool key --window "$id" Down
+xdotool key --window "$id" Menu
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$id")"
+import -silent -window root -crop "$((WIDTH + 160))x$((HEIGHT))+$X+$Y" "$out/photo-viewer-components-menu.png"
+"$WINESERVER" -k >/dev/null 2>&1 || true
+"$WINESERVER" -w
+echo "$out/photo-viewer-components-menu.png"
+
 # The gallery of every control class.
 if [ -f examples/gallery/setup.qvs ]; then
   build_setup examples/gallery/setup.qvs gallery

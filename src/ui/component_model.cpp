@@ -201,35 +201,82 @@ void ComponentModel::StartFirstInstallation() {
 
 namespace {
 
-struct TreeNode {
+struct Branch {
   std::string text;
-  std::vector<TreeNode> children;
+  int component = 0;
+  std::vector<Branch> children;
 };
 
-void Flatten(const std::vector<TreeNode>& nodes, size_t depth, std::vector<std::string>& lines) {
-  for (const TreeNode& n : nodes) {
-    lines.push_back(std::string(depth, '\t') + n.text);
-    Flatten(n.children, depth + 1, lines);
+void Flatten(const std::vector<Branch>& branches, size_t depth, std::vector<script::FeatureModel::TreeNode>& nodes) {
+  for (const Branch& b : branches) {
+    nodes.push_back({b.text, depth, b.component, false});
+    Flatten(b.children, depth + 1, nodes);
   }
 }
 
 }  // namespace
 
-std::vector<std::string> ComponentModel::FeatureTree() {
-  std::vector<TreeNode> roots;
-  for (const std::string& name : names_) {
+std::vector<script::FeatureModel::TreeNode> ComponentModel::FeatureTreeNodes() {
+  std::vector<Branch> roots;
+  for (size_t i = 0; i < names_.size(); ++i) {
+    const std::string& name = names_[i];
     if (name == kPredefinedComponent || Contains(deleted_, name) || ContainsWithAncestors(hidden_, name)) continue;
-    // Each segment of the name is a node below the one before, made when missing.
-    std::vector<TreeNode>* level = &roots;
+    // Each segment of the name is a node below the one before, made when missing; the
+    // last one stands for the component.
+    std::vector<Branch>* level = &roots;
+    Branch* node = nullptr;
     for (const std::string& segment : winpath::Components(name)) {
-      auto node = std::find_if(level->begin(), level->end(), [&](const TreeNode& n) { return Same(n.text, segment); });
-      if (node == level->end()) node = level->insert(level->end(), TreeNode{segment, {}});
+      auto at = std::find_if(level->begin(), level->end(), [&](const Branch& b) { return Same(b.text, segment); });
+      if (at == level->end()) at = level->insert(level->end(), Branch{segment, 0, {}});
+      node = &*at;
       level = &node->children;
     }
+    if (node) node->component = int(i) + 1;
   }
-  std::vector<std::string> lines;
-  Flatten(roots, 0, lines);
-  return lines;
+  std::vector<TreeNode> nodes;
+  Flatten(roots, 0, nodes);
+  for (TreeNode& n : nodes)
+    n.selected = n.component > 0 && size_t(n.component) <= states_.size() && states_[size_t(n.component) - 1] == "TRUE";
+  return nodes;
+}
+
+bool ComponentModel::MayChangeFeature(const std::vector<TreeNode>& nodes, size_t index) {
+  if (index >= nodes.size() || nodes[index].component <= 0 || size_t(nodes[index].component) > names_.size())
+    return false;
+  return !ContainsWithAncestors(locked_, names_[size_t(nodes[index].component) - 1]);
+}
+
+void ComponentModel::SetNodeState(const std::vector<TreeNode>& nodes, size_t index, bool withSubNodes, bool selected) {
+  const TreeNode& node = nodes[index];
+  if (node.component > 0 && size_t(node.component) <= names_.size())
+    SetState(names_[size_t(node.component) - 1], selected);
+  if (!withSubNodes) return;
+  for (size_t child = index + 1; child < nodes.size() && nodes[child].depth > node.depth; ++child) {
+    if (nodes[child].depth != node.depth + 1) continue;
+    const int component = nodes[child].component;
+    // A locked sub-tree keeps its states; a node without a component passes the change on.
+    if (component > 0 && size_t(component) <= names_.size() &&
+        ContainsWithAncestors(locked_, names_[size_t(component) - 1]))
+      continue;
+    SetNodeState(nodes, child, true, selected);
+  }
+}
+
+void ComponentModel::ApplyFeatureAction(const std::vector<TreeNode>& nodes, size_t index, FeatureAction action) {
+  if (index >= nodes.size()) return;
+  const bool install = action == FeatureAction::InstallWithSubFeatures || action == FeatureAction::InstallOnly;
+  const bool withSubNodes =
+      action == FeatureAction::InstallWithSubFeatures || action == FeatureAction::NotWithSubFeatures;
+  SetNodeState(nodes, index, withSubNodes, install);
+  if (!install) return;
+  // A selected feature never sits below one that is not: its ancestors come along, each
+  // without its other children.
+  size_t depth = nodes[index].depth;
+  for (size_t i = index; i-- > 0 && depth > 0;)
+    if (nodes[i].depth < depth) {
+      depth = nodes[i].depth;
+      SetNodeState(nodes, i, false, true);
+    }
 }
 
 std::vector<std::string> ComponentModel::FeatureList(std::vector<std::string>& checked) {

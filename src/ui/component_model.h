@@ -31,7 +31,9 @@ class ComponentModel final : public script::FeatureModel {
   int64_t ComponentSize(const std::string& name) override;
   std::string Description(const std::string& name) override;
   std::string FormatSize(int64_t bytes) override;
-  std::vector<std::string> FeatureTree() override;
+  std::vector<TreeNode> FeatureTreeNodes() override;
+  bool MayChangeFeature(const std::vector<TreeNode>& nodes, size_t index) override;
+  void ApplyFeatureAction(const std::vector<TreeNode>& nodes, size_t index, FeatureAction action) override;
   std::vector<std::string> FeatureList(std::vector<std::string>& checked) override;
   std::vector<std::string> ApplyCheckMarks(const std::vector<std::string>& items,
                                            const std::vector<std::string>& checked) override;
@@ -88,6 +90,9 @@ class ComponentModel final : public script::FeatureModel {
   static bool Contains(const std::vector<std::string>& list, const std::string& name);
   // The name or one of its ancestors is in the list.
   static bool ContainsWithAncestors(const std::vector<std::string>& list, const std::string& name);
+  // A node's state, and with `withSubNodes` that of its sub-nodes whose components are
+  // not locked.
+  void SetNodeState(const std::vector<TreeNode>& nodes, size_t index, bool withSubNodes, bool selected);
   // Items 11 to 14 of the file.
   std::string VariableLines(script::RunState& run);
 

@@ -99,6 +99,59 @@ TEST_F(ComponentModelTest, FeatureTreeAndList) {
   EXPECT_EQ(checked, (std::vector<std::string>{"App"}));
 }
 
+TEST_F(ComponentModelTest, TheFeatureMenuActionsOnTheTree) {
+  using Action = script::FeatureModel::FeatureAction;
+  // Docs\Samples without Docs itself; App with a locked sub-tree Plugins\Extra.
+  for (const char* name : {"Docs\\Samples", "App", "App\\Plugins", "App\\Plugins\\Extra", "App\\Help"})
+    f.Run("Define Component", {name, "FALSE", ""});
+  f.Run("Define Component", {"Docs", "FALSE", ""});
+  f.Run("Set Component Choice", {"App\\Plugins", "FALSE"});
+  auto nodes = Model().FeatureTreeNodes();
+  auto at = [&](const std::string& text) {
+    for (size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].text == text) return i;
+    return nodes.size();
+  };
+  // Docs, defined after Docs\\Samples, stands for the node made for Samples' parent.
+  EXPECT_EQ(nodes[at("Docs")].component, 6);
+  // The menu does not open on a locked node nor below one.
+  EXPECT_TRUE(Model().MayChangeFeature(nodes, at("App")));
+  EXPECT_FALSE(Model().MayChangeFeature(nodes, at("Plugins")));
+  EXPECT_FALSE(Model().MayChangeFeature(nodes, at("Extra")));
+
+  // Selecting a sub-feature raises its parent; taking it away leaves the parent alone.
+  Model().ApplyFeatureAction(nodes, at("Samples"), Action::InstallWithSubFeatures);
+  EXPECT_EQ(State("Docs\\Samples"), "TRUE");
+  EXPECT_EQ(State("Docs"), "TRUE");
+  nodes = Model().FeatureTreeNodes();
+  Model().ApplyFeatureAction(nodes, at("Samples"), Action::NotWithSubFeatures);
+  EXPECT_EQ(State("Docs\\Samples"), "FALSE");
+  EXPECT_EQ(State("Docs"), "TRUE");
+
+  // The whole App goes on but for the locked sub-tree, which keeps its states.
+  Model().ApplyFeatureAction(nodes, at("App"), Action::InstallWithSubFeatures);
+  EXPECT_EQ(State("App"), "TRUE");
+  EXPECT_EQ(State("App\\Help"), "TRUE");
+  EXPECT_EQ(State("App\\Plugins"), "FALSE");
+  EXPECT_EQ(State("App\\Plugins\\Extra"), "FALSE");
+  // "Only" leaves the sub-features as they are.
+  Model().ApplyFeatureAction(nodes, at("App"), Action::NotOnly);
+  EXPECT_EQ(State("App"), "FALSE");
+  EXPECT_EQ(State("App\\Help"), "TRUE");
+  nodes = Model().FeatureTreeNodes();
+  EXPECT_FALSE(nodes[at("App")].selected);
+  EXPECT_TRUE(nodes[at("Help")].selected);
+}
+
+TEST_F(ComponentModelTest, ASubFeatureWithoutItsParentHangsBelowANodeWithoutAComponent) {
+  f.Run("Define Component", {"Docs\\Samples", "TRUE", ""});
+  const auto nodes = Model().FeatureTreeNodes();
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0], (script::FeatureModel::TreeNode{"Docs", 0, 0, false}));
+  EXPECT_FALSE(Model().MayChangeFeature(nodes, 0)) << "the menu does not open on a node without a component";
+  EXPECT_TRUE(Model().MayChangeFeature(nodes, 1));
+}
+
 TEST_F(ComponentModelTest, CheckMarksMoveTheComponentAndItsSubComponentsUnlessLocked) {
   for (const char* name : {"App", "App\\Plugins", "Docs"}) f.Run("Define Component", {name, "TRUE", ""});
   f.Run("Set Component Choice", {"Docs", "FALSE"});

@@ -228,8 +228,10 @@ std::vector<ControlClass> BuildClasses() {
   const Props checkList = {{"AllowGrayed", T::Boolean, "False"}, {"Flat", T::Boolean, "True"},
                            {"OnClickCheck", T::Event, ""},        {"CheckedItems", T::Lines, ""}};
   // Items: one line a node, its depth in leading tabs; Selected: the line of the selected
-  // node, -1 for none (run time).
+  // node, -1 for none (run time). FeatureTree marks the tree that shows the features, and
+  // ImageIndexes gives each of its nodes its picture (run time).
   const Props treeView = {{"Items", T::Lines, ""},           {"Selected", T::Integer, "-1"},
+                          {"FeatureTree", T::Boolean, "False"}, {"ImageIndexes", T::Lines, ""},
                           {"ReadOnly", T::Boolean, "False"},
                           {"ShowButtons", T::Boolean, "True"}, {"ShowLines", T::Boolean, "True"},
                           {"ShowRoot", T::Boolean, "True"},  {"HideSelection", T::Boolean, "True"},

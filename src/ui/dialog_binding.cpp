@@ -287,7 +287,8 @@ void DialogBinding::PrepareOne(Component& c) {
         Bind(c, "OnKeyUp", "TreeView1KeyUp");
         if (run_.features) {
           // The feature tree: filled from the feature model, first node selected.
-          c.SetLines("Items", run_.features->FeatureTree());
+          c.SetFlag("FeatureTree", true);
+          FillFeatureTree(c);
           c.SetInteger("Selected", c.Lines("Items").empty() ? -1 : 0);
         }
         break;
@@ -722,6 +723,33 @@ void DialogBinding::TreeView1Change(Component& c) {
       RefreshFeatureLabels();
     }
   }
+  ApplyRules();
+}
+
+void DialogBinding::FillFeatureTree(Component& tree) {
+  featureNodes_ = run_.features->FeatureTreeNodes();
+  std::vector<std::string> lines, pictures;
+  for (const auto& node : featureNodes_) {
+    lines.push_back(std::string(node.depth, '\t') + node.text);
+    // Picture 1: the feature will be installed; 0: it will not; none for a node that
+    // only holds sub-features.
+    pictures.push_back(node.component > 0 ? (node.selected ? "1" : "0") : "-1");
+  }
+  tree.SetLines("ImageIndexes", pictures);
+  tree.SetLines("Items", lines);
+}
+
+bool DialogBinding::MayChangeFeature(Component& tree, size_t index) {
+  return run_.features && tree.Flag("FeatureTree") && run_.features->MayChangeFeature(featureNodes_, index);
+}
+
+void DialogBinding::FeatureAction(Component& tree, size_t index, script::FeatureModel::FeatureAction action) {
+  if (!MayChangeFeature(tree, index)) return;
+  run_.features->ApplyFeatureAction(featureNodes_, index, action);
+  const int64_t selected = tree.Integer("Selected", -1);
+  FillFeatureTree(tree);
+  tree.SetInteger("Selected", selected);
+  RefreshFeatureLabels();
   ApplyRules();
 }
 

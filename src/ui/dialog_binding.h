@@ -90,6 +90,10 @@ class DialogBinding {
   // The caption made again from its template (the progress refresh).
   void RefreshCaption(Component& c) { SetTextByTemplate(c, "Caption"); }
   void RefreshFeatureLabels();
+  // The feature tree's popup: whether it may open on node `index` (in the order of the
+  // tree's lines), and the action chosen there (the tree and the labels follow).
+  bool MayChangeFeature(Component& tree, size_t index);
+  void FeatureAction(Component& tree, size_t index, script::FeatureModel::FeatureAction action);
   void LiveRefresh();
 
   // Set by the button roles; kWaiting while the dialog waits.
@@ -125,6 +129,8 @@ class DialogBinding {
   void FitScrollBars(Component& memo);
   std::string FallbackFolder() const;
   void SetDestination(const std::string& folder);
+  // Fills the feature tree from the model: its lines, and the picture of each node.
+  void FillFeatureTree(Component& tree);
   void ButtonRole(Component& c);
   void AfterWrite(Component& c, bool labels, bool live);
 
@@ -155,6 +161,7 @@ class DialogBinding {
   std::string destinationBase_;
   std::string destinationTail_;
   std::string selectedFeature_;
+  std::vector<script::FeatureModel::TreeNode> featureNodes_;
   std::string watchedMemo_;
   std::string watchedRichEdit_;
   int key_ = 0;  // the key of the key-up being handled

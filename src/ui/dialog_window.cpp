@@ -7,6 +7,7 @@
 #include "common/win_path.h"
 #include "ui/colours.h"
 #include "ui/control_looks.h"
+#include "ui/feature_pictures.h"
 #include "ui/folder_views.h"
 #include "ui/pictures.h"
 
@@ -357,10 +358,13 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
     // The watched memo's "read to the end" mark is no limit on typing.
     const int64_t length = c.Integer("MaxLength");
     host_.SetMaxLength(h, length >= 0 && length < (int64_t(1) << 31) ? int(length) : 0);
-  } else if (Is(p, "Items")) {
+  } else if (Is(p, "Items") || (Is(p, "ImageIndexes") && kind == SK::TreeView)) {
     if (kind == SK::TreeView) {
       host_.RemoveTreeNode(h, 0);
       std::vector<platform::TreeNode> parents;
+      const std::vector<std::string> pictures = c.Lines("ImageIndexes");
+      size_t node = 0;
+      if (c.Flag("FeatureTree")) host_.SetTreeImages(h, {FeaturePicture(false), FeaturePicture(true)}, {});
       for (const std::string& line : c.Lines("Items")) {
         size_t depth = line.find_first_not_of('\t');
         if (depth == std::string::npos) depth = line.size();
@@ -368,6 +372,9 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
         platform::TreeNodeSpec spec;
         spec.text = line.substr(depth);
         spec.expanded = true;
+        // The feature tree shows whether each feature will be installed.
+        if (c.Flag("FeatureTree") && node < pictures.size()) spec.image = std::atoi(pictures[node].c_str());
+        ++node;
         parents.push_back(host_.AddTreeNode(h, parents.empty() ? 0 : parents.back(), spec));
       }
       Mirror(c, "Selected");
@@ -749,6 +756,8 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
   const Control& control = *Find(*c);
   const WindowHandle h = control.handle;
   std::string handlerEvent;
+  platform::TreeNode popupNode = 0;
+  int popupX = 0, popupY = 0;
   applyingUserChange_ = true;
   switch (event.kind) {
     case E::Click:
@@ -830,8 +839,22 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
       handlerEvent = "OnClickCheck";
       break;
     }
-    case E::MouseUp: handlerEvent = "OnMouseUp"; break;
-    case E::KeyUp: handlerEvent = "OnKeyUp"; break;
+    case E::MouseUp:
+      // A click on the picture of the selected feature opens the feature menu there.
+      if (c->Flag("FeatureTree") && event.hit == platform::TreeHit::Icon && event.node &&
+          event.node == host_.SelectedTreeNode(h))
+        popupNode = event.node, popupX = event.x, popupY = event.y;
+      handlerEvent = "OnMouseUp";
+      break;
+    case E::KeyUp:
+      // So does the context-menu key, at the lower right corner of the selected node.
+      if (c->Flag("FeatureTree") && event.key == kContextMenuKey && host_.SelectedTreeNode(h)) {
+        popupNode = host_.SelectedTreeNode(h);
+        const platform::Rect r = host_.TreeNodeBounds(h, popupNode);
+        popupX = r.left + r.width, popupY = r.top + r.height;
+      }
+      handlerEvent = "OnKeyUp";
+      break;
     case E::Scroll: {
       const platform::ScrollState s = host_.VerticalScroll(h);
       applyingUserChange_ = false;
@@ -843,7 +866,42 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
     default: break;
   }
   applyingUserChange_ = false;
+  if (popupNode) FeaturePopup(*c, h, popupNode, popupX, popupY);
   if (!handlerEvent.empty()) binding_.Event(*c, handlerEvent, event.key);
+}
+
+void DialogWindow::FeaturePopup(Component& tree, platform::WindowHandle h, platform::TreeNode node, int x, int y) {
+  std::vector<platform::TreeNode> order;
+  std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode parent) {
+    for (platform::TreeNode n : host_.TreeChildren(h, parent)) {
+      order.push_back(n);
+      walk(n);
+    }
+  };
+  walk(0);
+  const auto at = std::find(order.begin(), order.end(), node);
+  if (at == order.end()) return;
+  const size_t index = size_t(at - order.begin());
+  if (!binding_.MayChangeFeature(tree, index)) return;
+  using Action = script::FeatureModel::FeatureAction;
+  struct Entry {
+    const char* caption;
+    bool installed;
+    Action action;
+  };
+  static const Entry kEntries[] = {
+      {"&Entire feature will be installed on local hard drive", true, Action::InstallWithSubFeatures},
+      {"Will be &installed on local hard drive", true, Action::InstallOnly},
+      {"Entire feature will be &unavailable", false, Action::NotWithSubFeatures},
+      {"Do &Not Install Component or Sub Components", false, Action::NotWithSubFeatures},
+      {"Do Not Install Component &Only", false, Action::NotOnly},
+  };
+  std::vector<platform::MenuItem> items;
+  for (size_t i = 0; i < std::size(kEntries); ++i)
+    items.push_back({int(i) + 1, kEntries[i].caption, true, false, FeaturePicture(kEntries[i].installed)});
+  const int chosen = host_.ShowPopupMenu(h, x, y, items);
+  if (chosen >= 1 && size_t(chosen) <= std::size(kEntries))
+    binding_.FeatureAction(tree, index, kEntries[size_t(chosen) - 1].action);
 }
 
 }  // namespace qv::ui

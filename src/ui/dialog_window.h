@@ -41,6 +41,10 @@ class DialogWindow final : public ModelObserver {
   int64_t Unscale(int screenPixels) const;
 
  private:
+  // The virtual key of the keyboard's context-menu key.
+  static constexpr int kContextMenuKey = 93;
+  // The feature menu for a node of the feature tree, at a point of its client area.
+  void FeaturePopup(Component& tree, platform::WindowHandle h, platform::TreeNode node, int x, int y);
   struct Control {
     Component* component;
     platform::WindowHandle handle;

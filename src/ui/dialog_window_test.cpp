@@ -7,6 +7,7 @@
 #include "platform/sim/sim_test_root.h"
 #include "support/code_pages.h"
 #include "support/form_data.h"
+#include "ui/component_model.h"
 #include "ui/field_rules.h"
 
 namespace qv::ui {
@@ -644,6 +645,52 @@ TEST_F(DialogWindowTest, ASheetOfGlassShowsTheFormWithoutComposition) {
     Open("  object glass: TVistaGlass\n    Width = 80\n    Height = 40\n  end\n", "", "  Color = clWhite\n");
     EXPECT_EQ(Host().BackgroundOf(H("glass")), composition ? 0x000000u : 0xFFFFFFu);
   }
+}
+
+// ---- the feature tree ------------------------------------------------------------------
+
+TEST_F(DialogWindowTest, TheFeatureTreeShowsWhatWillBeInstalledAndItsMenuChangesIt) {
+  script::Script script;
+  services::EngineMessages messages;
+  ComponentModel features(machine, store, messages, script);
+  features.DefineComponent("App", "", true);
+  features.DefineComponent("App\\Help", "", false);
+  features.DefineComponent("Locked", "", true);
+  features.AddMark(ComponentModel::Mark::Locked, "Locked");
+  run.features = &features;
+  Open("  object Tree: TTreeView\n    Tag = 1\n    Left = 8\n    Top = 8\n    Width = 200\n    Height = 200\n  end\n");
+  binding->Prepare();
+  Settle();
+  const WindowHandle tree = H("Tree");
+  auto pictures = [&] {
+    std::vector<int> images;
+    std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode parent) {
+      for (platform::TreeNode n : Host().TreeChildren(tree, parent)) {
+        images.push_back(Host().TreeNodeState(tree, n).image);
+        walk(n);
+      }
+    };
+    walk(0);
+    return images;
+  };
+  EXPECT_EQ(pictures(), (std::vector<int>{1, 0, 1}));
+
+  // A click on the selected node's picture opens the menu; the user takes the whole
+  // feature with its sub-features.
+  machine.SimUi().Answer({platform::sim::UiKind::Menu, 0, "Entire feature will be installed on local hard drive", ""});
+  const platform::TreeNode app = Host().TreeChildren(tree, 0).front();
+  Host().ClickNode(tree, app, platform::TreeHit::Icon);
+  Settle();
+  EXPECT_EQ(pictures(), (std::vector<int>{1, 1, 1}));
+  EXPECT_TRUE(features.IsComponentSelected("App\\Help"));
+
+  // On a locked feature the menu does not open: no answer is taken.
+  const platform::TreeNode locked = Host().TreeChildren(tree, 0).back();
+  machine.SimUi().Answer({platform::sim::UiKind::Menu, 0, "Do Not Install Component Only", ""});
+  Host().ClickNode(tree, locked, platform::TreeHit::Icon);
+  Settle();
+  EXPECT_TRUE(features.IsComponentSelected("Locked"));
+  EXPECT_EQ(pictures(), (std::vector<int>{1, 1, 1}));
 }
 
 }  // namespace

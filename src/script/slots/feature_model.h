@@ -15,6 +15,19 @@ inline constexpr const char* kPredefinedComponent = "KORV-PREDEF-COMPONENT";
 
 class FeatureModel {
  public:
+  // A node of the feature tree: its text, its depth (0 at the top) and the component it
+  // stands for (its place in the definition order, from 1; 0 for a node that only
+  // holds sub-components), with that component's state.
+  struct TreeNode {
+    std::string text;
+    size_t depth = 0;
+    int component = 0;
+    bool selected = false;
+    bool operator==(const TreeNode&) const = default;
+  };
+  // The four actions of the feature tree's popup menu.
+  enum class FeatureAction { InstallWithSubFeatures, InstallOnly, NotWithSubFeatures, NotOnly };
+
   virtual ~FeatureModel() = default;
   virtual void DefineComponent(const std::string& name, const std::string& description, bool selected) = 0;
   virtual bool IsComponentSelected(const std::string& name) = 0;
@@ -26,8 +39,19 @@ class FeatureModel {
   // "1,205 KB" and the like, in the engine's unit words.
   virtual std::string FormatSize(int64_t bytes) = 0;
 
-  // The feature tree of a dialog: one line a node, its depth in leading tabs.
-  virtual std::vector<std::string> FeatureTree() = 0;
+  // The feature tree of a dialog, depth first.
+  virtual std::vector<TreeNode> FeatureTreeNodes() = 0;
+  // The popup opens only on a node whose component the user may change: one that stands
+  // for a component that is not locked, itself or through an ancestor.
+  virtual bool MayChangeFeature(const std::vector<TreeNode>& nodes, size_t index) = 0;
+  // A popup action on a node of `nodes` (as FeatureTreeNodes gave them).
+  virtual void ApplyFeatureAction(const std::vector<TreeNode>& nodes, size_t index, FeatureAction action) = 0;
+  // The feature tree as lines, the depth in leading tabs.
+  std::vector<std::string> FeatureTree() {
+    std::vector<std::string> lines;
+    for (const TreeNode& n : FeatureTreeNodes()) lines.push_back(std::string(n.depth, '\t') + n.text);
+    return lines;
+  }
   // The feature list of a dialog, with the items to check.
   virtual std::vector<std::string> FeatureList(std::vector<std::string>& checked) = 0;
   // The user checked or unchecked items of the feature list: the states follow (locked
