@@ -144,4 +144,24 @@ std::string FindResource(std::string_view file, const Image& img, uint32_t type,
   return std::string(file.substr(at, dataSize));
 }
 
+std::u16string StringResource(std::string_view file, const Image& image, uint32_t id) {
+  // A block holds 16 strings, each a length in characters followed by that many UTF-16
+  // characters without a terminating zero.
+  const std::string block = FindResource(file, image, kResourceStringTable, id / 16 + 1);
+  size_t at = 0;
+  for (uint32_t index = 0;; ++index) {
+    uint16_t length;
+    if (!Read16(block, at, length)) return {};
+    at += 2;
+    if (at + size_t(length) * 2 > block.size()) return {};
+    if (index == id % 16) {
+      std::u16string text(length, u'\0');
+      for (uint16_t i = 0; i < length; ++i)
+        text[i] = char16_t(uint8_t(block[at + 2 * i]) | uint8_t(block[at + 2 * i + 1]) << 8);
+      return text;
+    }
+    at += size_t(length) * 2;
+  }
+}
+
 }  // namespace qv::pe

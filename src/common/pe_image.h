@@ -54,5 +54,10 @@ std::vector<std::string> ExportNames(std::string_view file, const Image& image);
 // The data of resource type/id in any language (needs the whole file); empty when absent.
 std::string FindResource(std::string_view file, const Image& image, uint32_t type, uint32_t id);
 inline constexpr uint32_t kResourceManifest = 24;
+inline constexpr uint32_t kResourceStringTable = 6;
+
+// String `id` of the image's string table (the block id / 16 + 1 of resource type 6, in
+// any language); nothing when the image has no such block or the string is empty.
+std::u16string StringResource(std::string_view file, const Image& image, uint32_t id);
 
 }  // namespace qv::pe
