@@ -62,7 +62,6 @@ inline constexpr uint32_t kResourceStringTable = 6;
 // String `id` of the image's string table (the block id / 16 + 1 of resource type 6, in
 // the language asked for or else the first); nothing when the image has no such block or
 // the string is empty. A language resource file (".mui") has one language.
-std::u16string StringResource(std::string_view file, const Image& image, uint32_t id,
-                              uint32_t language = kAnyLanguage);
+std::u16string StringResource(std::string_view file, const Image& image, uint32_t id, uint32_t language = kAnyLanguage);
 
 }  // namespace qv::pe

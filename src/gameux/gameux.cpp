@@ -6,6 +6,7 @@
 //
 // The scope the engine passes: 2 adds the game for all users, 3 for the current user.
 #include <windows.h>
+
 #include <objbase.h>
 #include <oleauto.h>
 
@@ -111,8 +112,7 @@ bool FindInstance(const wchar_t* definition, GUID& instance) {
 
 extern "C" {
 
-DWORD WINAPI GameExplorerInstallA(const char* definitionBinary, const char* installFolder,
-                                                         int scope) {
+DWORD WINAPI GameExplorerInstallA(const char* definitionBinary, const char* installFolder, int scope) {
   if (!definitionBinary || !installFolder || (scope != 2 && scope != 3)) return DWORD(E_INVALIDARG);
   const GameInstallScope installScope = scope == 2 ? kAllUsers : kCurrentUser;
   ComScope com;

@@ -41,8 +41,8 @@ std::string QuickLaunchFolder(platform::Platform& machine) {
   platform::RegValue value;
   std::string appData;
   if (machine.Reg().ReadValue(platform::RegRoot::CurrentUser,
-                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData",
-                              value, platform::RegView::Default) == platform::kSuccess)
+                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "AppData", value,
+                              platform::RegView::Default) == platform::kSuccess)
     appData = value.AsString();
   if (appData.empty()) appData = machine.Os().ShellFolder(platform::csidl::kAppData);
   return winpath::IncludeTrailingBackslash(appData) + "Microsoft\\Internet Explorer\\Quick Launch\\";
@@ -156,7 +156,8 @@ PinVerbTexts ReadPinVerbTexts(platform::Platform& machine) {
     std::vector<platform::DirEntry> entries;
     if (machine.Files().ListFolder(system, entries) == platform::kSuccess)
       for (const auto& e : entries)
-        if ((e.attributes & platform::attr::kDirectory) && machine.Files().FileExists(system + e.name + "\\shell32.dll.mui"))
+        if ((e.attributes & platform::attr::kDirectory) &&
+            machine.Files().FileExists(system + e.name + "\\shell32.dll.mui"))
           modules.push_back(system + e.name + "\\shell32.dll.mui");
   } else {
     modules.push_back(system + "shell32.dll");

@@ -37,9 +37,7 @@ class PinTest : public ::testing::Test {
                          reported_.push_back(verb + " " + std::to_string(position) + "/" + std::to_string(count));
                        });
   }
-  bool Pinned(const std::string& folder, const std::string& item) {
-    return machine_.Files().FileExists(folder + item);
-  }
+  bool Pinned(const std::string& folder, const std::string& item) { return machine_.Files().FileExists(folder + item); }
   std::string Taskbar() { return PinnedTaskbarFolder(machine_); }
   std::string StartMenu() { return PinnedStartMenuFolder(machine_); }
 
@@ -74,10 +72,8 @@ TEST(PinSystems, EachPartCountsAsDoneWhereTheSystemHasNoSuchPin) {
     bool taskbar, startMenu;
     bool taskbarPinned, startMenuPinned;
   } cases[] = {
-      {profiles::WindowsVistaSp2(), true, false, false, false},
-      {profiles::WindowsVistaSp2(), true, true, false, true},
-      {profiles::WindowsXpSp3(), false, true, false, true},
-      {profiles::Windows98(), true, true, false, false},
+      {profiles::WindowsVistaSp2(), true, false, false, false}, {profiles::WindowsVistaSp2(), true, true, false, true},
+      {profiles::WindowsXpSp3(), false, true, false, true},     {profiles::Windows98(), true, true, false, false},
       {profiles::Windows7Sp1(), true, false, true, false},
   };
   for (const auto& c : cases) {
@@ -88,7 +84,8 @@ TEST(PinSystems, EachPartCountsAsDoneWhereTheSystemHasNoSuchPin) {
     EXPECT_EQ(machine.Files().FileExists(PinnedTaskbarFolder(machine) + "app.lnk"), c.taskbarPinned) << c.profile.name;
     EXPECT_EQ(machine.Files().FileExists(PinnedStartMenuFolder(machine) + "app.lnk"), c.startMenuPinned)
         << c.profile.name;
-    if (!c.taskbarPinned && !c.startMenuPinned) EXPECT_TRUE(machine.SimShellOps().VerbCalls().empty()) << c.profile.name;
+    if (!c.taskbarPinned && !c.startMenuPinned)
+      EXPECT_TRUE(machine.SimShellOps().VerbCalls().empty()) << c.profile.name;
   }
 }
 
@@ -184,9 +181,10 @@ TEST(PinVerbs, AVerbMatchesWithoutRegardToCaseAndThenWithoutItsAmpersands) {
     const char* verb;
     bool matches;
   } cases[] = {
-      {"Pin to Tas&kbar", true},  {"PIN TO TAS&KBAR", true}, {"Pin to &Taskbar", true},
-      {"Pin to Taskbar", true},   {"An &Taskleiste anheften", true}, {"Pin to Tas&kbar ", false},
-      {"Pin to Start Menu", false}, {"&", false},
+      {"Pin to Tas&kbar", true},         {"PIN TO TAS&KBAR", true},
+      {"Pin to &Taskbar", true},         {"Pin to Taskbar", true},
+      {"An &Taskleiste anheften", true}, {"Pin to Tas&kbar ", false},
+      {"Pin to Start Menu", false},      {"&", false},
   };
   for (const auto& c : cases) EXPECT_EQ(VerbMatches(c.verb, candidates), c.matches) << c.verb;
   EXPECT_FALSE(VerbMatches("", {}));

@@ -102,8 +102,8 @@ TEST(ShellIntegrationWindows, TheGamesExplorerLibraryIsCarriedWrittenAndCalled) 
   // The command writes the library into SUPPORTDIR and calls it on its worker.
   const std::string definition = scratch.Path() + "\\game.exe";
   CopyFileA(machine.Self().ExecutablePath().c_str(), definition.c_str(), FALSE);  // no game definition in it
-  RealCommands commands({{"Create Games Explorer", {definition, scratch.Path()}},
-                         {"Delete Games Explorer", {definition}}});
+  RealCommands commands(
+      {{"Create Games Explorer", {definition, scratch.Path()}}, {"Delete Games Explorer", {definition}}});
   commands.store.Set("SUPPORTDIR", scratch.Path() + "\\");
   commands.store.Set("ALLUSERS", "TRUE");
   commands.RunLine(0);
@@ -189,8 +189,8 @@ TEST(ShellIntegrationWindows, StringResourcesAreReadAsTheSystemsLoaderReadsThem)
 
   // Whatever the system has (wine keeps no language resource files): sorted lists.
   services::PinVerbTexts texts = services::ReadPinVerbTexts(machine);
-  for (const auto* list : {&texts.pinToTaskbar, &texts.unpinFromTaskbar, &texts.pinToStartMenu,
-                           &texts.unpinFromStartMenu})
+  for (const auto* list :
+       {&texts.pinToTaskbar, &texts.unpinFromTaskbar, &texts.pinToStartMenu, &texts.unpinFromStartMenu})
     EXPECT_TRUE(std::is_sorted(list->begin(), list->end()));
 }
 

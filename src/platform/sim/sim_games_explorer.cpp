@@ -84,9 +84,12 @@ bool SimGamesExplorer::Present() {
 
 uint32_t SimGamesExplorer::Install(const std::string& definition, const std::string& installFolder, int32_t scope) {
   uint32_t status = gameux_status::kOk;
-  if (!Present()) status = gameux_status::kClassNotRegistered;
-  else if (scope != 2 && scope != 3) status = gameux_status::kInvalidArgument;
-  else if (!files_.FileExists(definition)) status = gameux_status::kFileNotFound;
+  if (!Present())
+    status = gameux_status::kClassNotRegistered;
+  else if (scope != 2 && scope != 3)
+    status = gameux_status::kInvalidArgument;
+  else if (!files_.FileExists(definition))
+    status = gameux_status::kFileNotFound;
   std::lock_guard lock(mutex_);
   if (status == gameux_status::kOk) {
     // Adding a game again replaces it.

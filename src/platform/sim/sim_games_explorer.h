@@ -51,7 +51,7 @@ class SimGamesExplorer {
 
   // The bytes of a library file exporting the named functions (by default both).
   static std::string LibraryImage(const std::vector<std::string>& functions = {"GameExplorerInstallA",
-                                                                                "GameExplorerUninstallA"});
+                                                                               "GameExplorerUninstallA"});
 
   // kErrorModNotFound without the file, kErrorBadExeFormat when it is no such library.
   std::unique_ptr<GamesExplorerLibrary> Load(const std::string& libraryPath, ErrorCode& error);

@@ -54,7 +54,7 @@ std::unique_ptr<ArchiveComponent> SimPlatform::LoadArchiveComponent(const std::s
 }
 
 std::unique_ptr<GamesExplorerLibrary> SimPlatform::LoadGamesExplorerLibrary(const std::string& libraryPath,
-                                                                           ErrorCode& error) {
+                                                                            ErrorCode& error) {
   return games_.Load(libraryPath, error);
 }
 

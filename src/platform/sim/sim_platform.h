@@ -14,9 +14,9 @@
 #include "platform/platform.h"
 #include "platform/sim/fault_plan.h"
 #include "platform/sim/os_profiles.h"
+#include "platform/sim/sim_assembly_cache.h"
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_games_explorer.h"
-#include "platform/sim/sim_assembly_cache.h"
 #include "platform/sim/sim_imaging.h"
 #include "platform/sim/sim_installer.h"
 #include "platform/sim/sim_network.h"
@@ -25,11 +25,11 @@
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_restart.h"
 #include "platform/sim/sim_service_manager.h"
+#include "platform/sim/sim_shell.h"
 #include "platform/sim/sim_system.h"
 #include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_user_interface.h"
 #include "platform/sim/sim_web.h"
-#include "platform/sim/sim_shell.h"
 #include "platform/sim/sim_window_host.h"
 
 namespace qv::platform::sim {

@@ -205,12 +205,16 @@ ErrorCode SimShell::ListVerbs(const std::string& path, std::vector<ShellVerb>& v
     texts = pinVerbs_;
   }
   if (AtLeast(v, 5, 1)) {
-    if (files_.FileExists(PinnedStartMenuFolder() + item)) verbs.push_back({texts.unpinFromStartMenu, "startunpin"});
-    else verbs.push_back({texts.pinToStartMenu, "startpin"});
+    if (files_.FileExists(PinnedStartMenuFolder() + item))
+      verbs.push_back({texts.unpinFromStartMenu, "startunpin"});
+    else
+      verbs.push_back({texts.pinToStartMenu, "startpin"});
   }
   if (AtLeast(v, 6, 1)) {
-    if (files_.FileExists(PinnedTaskbarFolder() + item)) verbs.push_back({texts.unpinFromTaskbar, "taskbarunpin"});
-    else verbs.push_back({texts.pinToTaskbar, "taskbarpin"});
+    if (files_.FileExists(PinnedTaskbarFolder() + item))
+      verbs.push_back({texts.unpinFromTaskbar, "taskbarunpin"});
+    else
+      verbs.push_back({texts.pinToTaskbar, "taskbarpin"});
   }
   return kSuccess;
 }

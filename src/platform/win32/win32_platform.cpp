@@ -16,7 +16,7 @@ std::unique_ptr<ArchiveComponent> Win32Platform::LoadArchiveComponent(const std:
 }
 
 std::unique_ptr<GamesExplorerLibrary> Win32Platform::LoadGamesExplorerLibrary(const std::string& libraryPath,
-                                                                             ErrorCode& error) {
+                                                                              ErrorCode& error) {
   return LoadGamesExplorer(libraryPath, error);
 }
 
