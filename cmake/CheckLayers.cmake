@@ -29,6 +29,8 @@ set(allowed_script ${base_script})
 foreach(tier media engine system ui)
   set(allowed_${tier} ${base_script} ${tier})
 endforeach()
+# The Games Explorer library: a DLL of its own on the system's headers alone.
+set(allowed_gameux gameux)
 set(allowed_startup ${base_script} media engine system ui startup platform/sim platform/win32)
 set(allowed_support ${base_script} media engine system ui startup platform/sim support)
 

@@ -114,7 +114,7 @@ std::vector<std::string> ExportNames(std::string_view file, const Image& img) {
   return names;
 }
 
-std::string FindResource(std::string_view file, const Image& img, uint32_t type, uint32_t id) {
+std::string FindResource(std::string_view file, const Image& img, uint32_t type, uint32_t id, uint32_t language) {
   if (img.directories.size() < 3 || img.directories[2].rva == 0) return {};
   int64_t root = img.FileOffsetOf(img.directories[2].rva);
   if (root < 0) return {};
@@ -136,12 +136,34 @@ std::string FindResource(std::string_view file, const Image& img, uint32_t type,
   uint32_t t1, t2, t3;
   if (!find(root, type, false, t1) || !(t1 & 0x80000000u)) return {};
   if (!find(root + (t1 & 0x7FFFFFFF), id, false, t2) || !(t2 & 0x80000000u)) return {};
-  if (!find(root + (t2 & 0x7FFFFFFF), 0, true, t3) || (t3 & 0x80000000u)) return {};
+  const int64_t languages = root + (t2 & 0x7FFFFFFF);
+  if (!(language != kAnyLanguage && find(languages, language, false, t3)) && !find(languages, 0, true, t3)) return {};
+  if (t3 & 0x80000000u) return {};
   uint32_t dataRva, dataSize;
   if (!Read32(file, root + t3, dataRva) || !Read32(file, root + t3 + 4, dataSize)) return {};
   int64_t at = img.FileOffsetOf(dataRva);
   if (at < 0 || uint64_t(at) + dataSize > file.size()) return {};
   return std::string(file.substr(at, dataSize));
+}
+
+std::u16string StringResource(std::string_view file, const Image& image, uint32_t id, uint32_t language) {
+  // A block holds 16 strings, each a length in characters followed by that many UTF-16
+  // characters without a terminating zero.
+  const std::string block = FindResource(file, image, kResourceStringTable, id / 16 + 1, language);
+  size_t at = 0;
+  for (uint32_t index = 0;; ++index) {
+    uint16_t length;
+    if (!Read16(block, at, length)) return {};
+    at += 2;
+    if (at + size_t(length) * 2 > block.size()) return {};
+    if (index == id % 16) {
+      std::u16string text(length, u'\0');
+      for (uint16_t i = 0; i < length; ++i)
+        text[i] = char16_t(uint8_t(block[at + 2 * i]) | uint8_t(block[at + 2 * i + 1]) << 8);
+      return text;
+    }
+    at += size_t(length) * 2;
+  }
 }
 
 }  // namespace qv::pe

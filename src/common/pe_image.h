@@ -52,7 +52,16 @@ bool ParseHeaders(std::string_view bytes, Image& image, std::string* error = nul
 std::vector<std::string> ExportNames(std::string_view file, const Image& image);
 
 // The data of resource type/id in any language (needs the whole file); empty when absent.
-std::string FindResource(std::string_view file, const Image& image, uint32_t type, uint32_t id);
+// With a language, that language's when the image has it, else the first.
+inline constexpr uint32_t kAnyLanguage = 0xFFFFFFFF;
+std::string FindResource(std::string_view file, const Image& image, uint32_t type, uint32_t id,
+                         uint32_t language = kAnyLanguage);
 inline constexpr uint32_t kResourceManifest = 24;
+inline constexpr uint32_t kResourceStringTable = 6;
+
+// String `id` of the image's string table (the block id / 16 + 1 of resource type 6, in
+// the language asked for or else the first); nothing when the image has no such block or
+// the string is empty. A language resource file (".mui") has one language.
+std::u16string StringResource(std::string_view file, const Image& image, uint32_t id, uint32_t language = kAnyLanguage);
 
 }  // namespace qv::pe

@@ -1,6 +1,6 @@
 #pragma once
 // The Windows the engine runs on and the machine under it: version, bitness, the system's
-// folders, drives, memory, its name, and the version resources of its files.
+// folders, drives, memory, its name, and the version and string resources of its files.
 #include <cstdint>
 #include <string>
 
@@ -79,6 +79,10 @@ class OsInfo {
   virtual std::string SystemWow64Folder() = 0;
   // The version resource of a file; false when it has none or cannot be read.
   virtual bool ReadFileVersionInfo(const std::string& path, FileVersionInfo& info) = 0;
+  // String `id` of a module file's string table (an executable, a library or its
+  // language resource file, ".mui"), in the ANSI code page; false when the file cannot
+  // be read as a module or has no such string.
+  virtual bool ReadStringResource(const std::string& modulePath, uint32_t id, std::string& text) = 0;
   // GetDriveType of a root path ("E:\"): a drive_type number.
   virtual uint32_t DriveType(const std::string& root) = 0;
   virtual MemoryStatus Memory() = 0;

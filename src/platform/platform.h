@@ -12,6 +12,7 @@
 #include "platform/environment.h"
 #include "platform/errors.h"
 #include "platform/file_system.h"
+#include "platform/games_explorer.h"
 #include "platform/imaging.h"
 #include "platform/installer.h"
 #include "platform/locale.h"
@@ -67,6 +68,10 @@ class Platform {
   // is missing or lacks one of the four functions.
   virtual std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath,
                                                                  ErrorCode& error) = 0;
+  // Loads the Games Explorer library at `libraryPath`; null (with the error) when it is
+  // missing or cannot be loaded.
+  virtual std::unique_ptr<GamesExplorerLibrary> LoadGamesExplorerLibrary(const std::string& libraryPath,
+                                                                         ErrorCode& error) = 0;
   // The system's text for an error number.
   virtual std::string ErrorText(ErrorCode code) = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 // The running engine process itself: its file, its image and how it was started.
+#include <optional>
 #include <string>
 
 namespace qv::platform {
@@ -14,6 +15,9 @@ class SelfProcess {
   virtual std::string ImageHeaders() = 0;
   // The raw command line, program path included.
   virtual std::string CommandLine() = 0;
+  // The bytes of the executable's data resource (RCDATA) named `name` (the libraries the
+  // engine carries and writes out when a command needs them); nothing when it has none.
+  virtual std::optional<std::string> DataResource(const std::string& name) = 0;
 };
 
 }  // namespace qv::platform

@@ -108,6 +108,10 @@ class Machine final : public platform::Platform {
                                                                    platform::ErrorCode& e) override {
     return real_.LoadArchiveComponent(p, e);
   }
+  std::unique_ptr<platform::GamesExplorerLibrary> LoadGamesExplorerLibrary(const std::string& p,
+                                                                           platform::ErrorCode& e) override {
+    return real_.LoadGamesExplorerLibrary(p, e);
+  }
   std::string ErrorText(platform::ErrorCode code) override { return real_.ErrorText(code); }
 
  private:

@@ -1,5 +1,7 @@
 #include "system/integration_commands.h"
 
+#include "system/shell_integration_commands.h"
+
 namespace qv::system {
 
 // Accounts and access control, web server administration, services and processes, and
@@ -54,11 +56,14 @@ void RegisterIntegrationCommands(script::CommandTable& table) {
                       Text("start time"), Flag("internet"), Text("interactive"), Path("program"),
                       Path("working folder"), Text("arguments"), Text("account"), Text("password")}},
       {.name = "Delete Scheduled Task", .parameters = {Text("task"), Text("computer")}},
-      {.name = "Create Games Explorer", .parameters = {Path("definition"), Path("install folder")}},
-      {.name = "Delete Games Explorer", .parameters = {Path("definition")}},
+      {.name = "Create Games Explorer",
+       .parameters = {Path("definition"), Path("install folder")},
+       .handler = CreateGamesExplorerCommand},
+      {.name = "Delete Games Explorer", .parameters = {Path("definition")}, .handler = DeleteGamesExplorerCommand},
       {.name = "Create Media Center",
-       .parameters = {Path("program"), Text("context"), Path("image"), Text("application id"), Text("title")}},
-      {.name = "Delete Media Center", .parameters = {Text("application id")}},
+       .parameters = {Path("program"), Text("context"), Path("image"), Text("application id"), Text("title")},
+       .handler = CreateMediaCenterCommand},
+      {.name = "Delete Media Center", .parameters = {Text("application id")}, .handler = DeleteMediaCenterCommand},
   };
   table.Add(kCommands);
 }

@@ -138,7 +138,7 @@ script::WorkerOutcome WorkerSupervisor::Run(std::shared_ptr<script::Worker> work
         store_.SetVariable(script::progress::kLastActiveTick, store_.Get(script::progress::kLastDelegateTick),
                            kWatchdogOrigin);
       shared->stop = true;
-      ArmWatchdog(*shared, kind);
+      if (kind.watchdog != script::Watchdog::None) ArmWatchdog(*shared, kind);
     }
   }
   if (shared->timer) ui.StopTimer(shared->timer);

@@ -1,10 +1,12 @@
 #include "platform/sim/base_system.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/win_path.h"
+#include "platform/sim/sim_shell.h"
 #include "platform/sim/version_resource.h"
 
 namespace qv::platform::sim {
@@ -33,6 +35,24 @@ FileVersionInfo VersionOf(const FourPartVersion& v, uint16_t language) {
   return info;
 }
 
+// The shell's pin verb texts, as the simulated shell shows them: from Vista on in the
+// English language resource file of shell32.dll, before that in shell32.dll itself
+// (which has no taskbar verb).
+void SeedShellTexts(SimFileSystem& files, const OsProfile& p, const std::string& systemFolder) {
+  if (!p.NtFamily() || !p.AtLeast(5, 1)) return;
+  auto wide = [](std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); };
+  std::map<uint32_t, std::u16string> texts = {{5381, wide(SimShell::kPinToStartMenu)},
+                                              {5382, wide(SimShell::kUnpinFromStartMenu)}};
+  std::string path = systemFolder + "\\shell32.dll";
+  if (p.AtLeast(6, 0)) {
+    texts[5386] = wide(SimShell::kPinToTaskbar);
+    texts[5387] = wide(SimShell::kUnpinFromTaskbar);
+    files.CreateFolderTree(systemFolder + "\\en-US");
+    path = systemFolder + "\\en-US\\shell32.dll.mui";
+  }
+  if (!files.FileExists(path)) files.WriteWholeFile(path, ImageWithStringTable(texts));
+}
+
 // The system files whose version resources the engine reads: winver.exe (translated to
 // the system's language; 9x keeps it in the Windows folder) and shdocvw.dll, in each
 // system folder of the machine.
@@ -45,6 +65,7 @@ void SeedSystemFiles(SimFileSystem& files, const OsProfile& p, const KnownFolder
   for (const auto& folder : systemFolders) {
     seed((p.NtFamily() ? folder : f.windows) + "\\winver.exe", VersionOf(p.systemFileVersion, p.uiLanguage));
     seed(folder + "\\shdocvw.dll", VersionOf(p.shellDocObjectVersion, 0x0409));
+    SeedShellTexts(files, p, folder);
   }
 }
 

@@ -24,7 +24,10 @@ SimPlatform::SimPlatform(const std::string& hostRoot, OsProfile profile)
       services_(registry_, files_),
       odbc_(registry_),
       gac_(files_, system_),
+      games_(files_, system_),
       threads_(&ui_) {
+  // The engine carries the Games Explorer library as a data resource.
+  system_.SetDataResource("GAMEUX", SimGamesExplorer::LibraryImage());
   files_.SetRules(FileSystemRulesOf(profile));
   registry_.SetRules(RegistryRulesOf(profile));
   SeedFolders(files_, profile);
@@ -48,6 +51,11 @@ std::unique_ptr<ArchiveComponent> SimPlatform::LoadArchiveComponent(const std::s
   auto component = MakeInProcessArchiveComponent(files_, system_);
   error = component ? kSuccess : kErrorProcNotFound;
   return component;
+}
+
+std::unique_ptr<GamesExplorerLibrary> SimPlatform::LoadGamesExplorerLibrary(const std::string& libraryPath,
+                                                                            ErrorCode& error) {
+  return games_.Load(libraryPath, error);
 }
 
 std::string SimPlatform::ErrorText(ErrorCode code) { return StandardErrorText(code); }

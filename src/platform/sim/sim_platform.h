@@ -14,8 +14,9 @@
 #include "platform/platform.h"
 #include "platform/sim/fault_plan.h"
 #include "platform/sim/os_profiles.h"
-#include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_assembly_cache.h"
+#include "platform/sim/sim_file_system.h"
+#include "platform/sim/sim_games_explorer.h"
 #include "platform/sim/sim_imaging.h"
 #include "platform/sim/sim_installer.h"
 #include "platform/sim/sim_network.h"
@@ -24,11 +25,11 @@
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_restart.h"
 #include "platform/sim/sim_service_manager.h"
+#include "platform/sim/sim_shell.h"
 #include "platform/sim/sim_system.h"
 #include "platform/sim/sim_threads.h"
 #include "platform/sim/sim_user_interface.h"
 #include "platform/sim/sim_web.h"
-#include "platform/sim/sim_shell.h"
 #include "platform/sim/sim_window_host.h"
 
 namespace qv::platform::sim {
@@ -63,6 +64,9 @@ class SimPlatform : public Platform {
   AssemblyCache& Gac() override { return gac_; }
   // The in-process archive code on this file system when the library file exists.
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
+  // The simulated Games Explorer's library when the file is one.
+  std::unique_ptr<GamesExplorerLibrary> LoadGamesExplorerLibrary(const std::string& libraryPath,
+                                                                 ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
 
   SimFileSystem& SimFiles() { return files_; }
@@ -79,6 +83,7 @@ class SimPlatform : public Platform {
   SimRestart& SimReboot() { return restart_; }
   SimServiceManager& SimServices() { return services_; }
   SimAssemblyCache& SimGac() { return gac_; }
+  SimGamesExplorer& SimGames() { return games_; }
   FaultPlan& Faults() { return faults_; }
 
   OsProfile Profile() const { return system_.Profile(); }
@@ -106,6 +111,7 @@ class SimPlatform : public Platform {
   SimServiceManager services_;
   SimOdbcInstaller odbc_;
   SimAssemblyCache gac_;
+  SimGamesExplorer games_;
   // Last, so that its threads end before the rest of the machine goes.
   SimThreads threads_;
 };

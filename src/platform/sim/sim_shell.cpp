@@ -166,8 +166,25 @@ std::string SimShell::PinnedStartMenuFolder() {
   return os_.ShellFolder(csidl::kAppData) + "\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned\\StartMenu\\";
 }
 
-// Programs, and shortcuts to programs, can be pinned.
+void SimShell::SetPinVerbTexts(SimPinVerbTexts texts) {
+  std::lock_guard lock(mutex_);
+  pinVerbs_ = std::move(texts);
+}
+
+void SimShell::RefusePinning(const std::string& path) {
+  std::string full = files_.FullPath(path);
+  std::lock_guard lock(mutex_);
+  refused_.push_back(full);
+}
+
+// Programs, and shortcuts to programs, can be pinned unless the shell refuses the file.
 bool SimShell::Pinnable(const std::string& path) {
+  {
+    std::string full = files_.FullPath(path);
+    std::lock_guard lock(mutex_);
+    for (const auto& refused : refused_)
+      if (text::EqualsNoCase(refused, full)) return false;
+  }
   std::string extension = winpath::ExtractFileExt(path);
   if (text::EqualsNoCase(extension, ".exe")) return true;
   ShellLink link;
@@ -182,13 +199,22 @@ ErrorCode SimShell::ListVerbs(const std::string& path, std::vector<ShellVerb>& v
   if (!Pinnable(path)) return kSuccess;
   OsVersion v = os_.Version();
   std::string item = winpath::BaseName(path) + ".lnk";
+  SimPinVerbTexts texts;
+  {
+    std::lock_guard lock(mutex_);
+    texts = pinVerbs_;
+  }
   if (AtLeast(v, 5, 1)) {
-    if (files_.FileExists(PinnedStartMenuFolder() + item)) verbs.push_back({kUnpinFromStartMenu, "startunpin"});
-    else verbs.push_back({kPinToStartMenu, "startpin"});
+    if (files_.FileExists(PinnedStartMenuFolder() + item))
+      verbs.push_back({texts.unpinFromStartMenu, "startunpin"});
+    else
+      verbs.push_back({texts.pinToStartMenu, "startpin"});
   }
   if (AtLeast(v, 6, 1)) {
-    if (files_.FileExists(PinnedTaskbarFolder() + item)) verbs.push_back({kUnpinFromTaskbar, "taskbarunpin"});
-    else verbs.push_back({kPinToTaskbar, "taskbarpin"});
+    if (files_.FileExists(PinnedTaskbarFolder() + item))
+      verbs.push_back({texts.unpinFromTaskbar, "taskbarunpin"});
+    else
+      verbs.push_back({texts.pinToTaskbar, "taskbarpin"});
   }
   return kSuccess;
 }

@@ -11,7 +11,10 @@
 // verbs of their Windows: the Start menu from XP on, the taskbar from 7 on. Pinning
 // puts a shortcut named after the file into the pinned-items folder below the user's
 // Quick Launch folder, unpinning removes it, and what is there decides which of the two
-// verbs a file offers. Every verb carried out and every change notice is recorded.
+// verbs a file offers. The verbs are shown in English unless a test gives the shell the
+// texts of another user-interface language; a file the shell is told to refuse offers
+// no pin verb at all (as Windows refuses some shortcuts). Every verb carried out and
+// every change notice is recorded.
 //
 // The folder browser is a prompt of the headless user (UiKind::Prompt, matched against
 // the prompt text): the answer's value is the folder chosen (it must exist) and the code
@@ -33,6 +36,14 @@ struct SimShellVerbCall {
   std::string verb;  // the name as the menu shows it
 };
 
+// The pin verbs as the context menu shows them.
+struct SimPinVerbTexts {
+  std::string pinToTaskbar;
+  std::string unpinFromTaskbar;
+  std::string pinToStartMenu;
+  std::string unpinFromStartMenu;
+};
+
 struct SimShellNotice {
   ShellChange change;
   std::string path;
@@ -50,6 +61,11 @@ class SimShell : public Shell {
   ErrorCode ListVerbs(const std::string& path, std::vector<ShellVerb>& verbs) override;
   ErrorCode InvokeVerb(const std::string& path, const std::string& name) override;
   void NotifyChange(ShellChange change, const std::string& path) override;
+
+  // The menu texts of the pin verbs (the English ones at first).
+  void SetPinVerbTexts(SimPinVerbTexts texts);
+  // The file offers no pin verb from now on.
+  void RefusePinning(const std::string& path);
 
   std::vector<SimShellVerbCall> VerbCalls() const;
   std::vector<SimShellNotice> Notices() const;
@@ -74,6 +90,8 @@ class SimShell : public Shell {
   mutable std::mutex mutex_;
   std::vector<SimShellVerbCall> verbCalls_;
   std::vector<SimShellNotice> notices_;
+  SimPinVerbTexts pinVerbs_{kPinToTaskbar, kUnpinFromTaskbar, kPinToStartMenu, kUnpinFromStartMenu};
+  std::vector<std::string> refused_;  // full paths
 };
 
 }  // namespace qv::platform::sim

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/pe_image.h"
 #include "common/text.h"
 #include "common/win_path.h"
 #include "platform/sim/host_files.h"
@@ -216,6 +217,31 @@ bool SimSystem::ReadFileVersionInfo(const std::string& path, FileVersionInfo& in
   std::string bytes;
   if (files_.ReadWholeFile(path, bytes) != kSuccess) return false;
   return ParseVersionResource(bytes, info);
+}
+
+bool SimSystem::ReadStringResource(const std::string& modulePath, uint32_t id, std::string& text) {
+  text.clear();
+  std::string bytes;
+  if (files_.ReadWholeFile(modulePath, bytes) != kSuccess) return false;
+  pe::Image image;
+  if (!pe::ParseHeaders(bytes, image)) return false;
+  std::u16string wide = pe::StringResource(bytes, image, id);
+  if (wide.empty()) return false;
+  text = Utf16ToAnsi(wide);
+  return true;
+}
+
+std::optional<std::string> SimSystem::DataResource(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [n, bytes] : dataResources_)
+    if (text::EqualsNoCase(n, name)) return bytes;
+  return std::nullopt;
+}
+
+void SimSystem::SetDataResource(const std::string& name, std::optional<std::string> bytes) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(dataResources_, [&](const auto& entry) { return text::EqualsNoCase(entry.first, name); });
+  if (bytes) dataResources_.emplace_back(name, std::move(*bytes));
 }
 
 // The English language names the simulated machine knows, as Windows 7 reports them.

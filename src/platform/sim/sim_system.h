@@ -74,6 +74,10 @@ class SimSystem : public OsInfo,
   // The version resource in the file's bytes, read through the simulated file system
   // (so with its redirection and faults).
   bool ReadFileVersionInfo(const std::string& path, FileVersionInfo& info) override;
+  // From the string table in the file's bytes (a PE image), likewise.
+  bool ReadStringResource(const std::string& modulePath, uint32_t id, std::string& text) override;
+  // The data resources the executable was given (SetDataResource).
+  std::optional<std::string> DataResource(const std::string& name) override;
   // The names of the languages the machine knows; "Language Neutral" for the others.
   std::string LanguageName(uint16_t language) override;
   std::string EnglishLanguageName(uint16_t language) override;
@@ -108,6 +112,9 @@ class SimSystem : public OsInfo,
   void SetEnvironmentVariable(const std::string& name, std::optional<std::string> value);
   void SetExecutablePath(std::string path);
   void SetCommandLine(std::string commandLine);
+  // Gives the executable a data resource (names compared without regard to letter
+  // case, as resource names are); no bytes take it away.
+  void SetDataResource(const std::string& name, std::optional<std::string> bytes);
   SimClock& SimTime() { return clock_; }
 
  private:
@@ -117,6 +124,7 @@ class SimSystem : public OsInfo,
   SimClock clock_;
   std::string executable_;
   std::string commandLine_;
+  std::vector<std::pair<std::string, std::string>> dataResources_;
   std::vector<std::string> environment_;
   int environmentNotices_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "platform/sim/version_resource.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -136,22 +137,72 @@ std::string ImageWithVersionResource(const FileVersionInfo& info) {
   }
   const std::string version = MakeNode(u"VS_VERSION_INFO", fixed, children);
 
-  // Headers in the first 0x200 bytes, the resource section after them at RVA 0x1000:
-  // the type, name and language directories, one data entry, then the data.
+  return ImageWithResources({{kResourceVersion, 1, info.hasTranslation ? info.language : uint16_t(0), version}});
+}
+
+std::string ImageWithStringTable(const std::map<uint32_t, std::u16string>& strings, uint16_t language) {
+  // Blocks of 16 strings (block id = string id / 16 + 1), each string a length and its
+  // characters; a block's missing strings are empty.
+  std::map<uint32_t, std::vector<std::u16string>> blocks;
+  for (const auto& [id, text] : strings) {
+    auto& block = blocks[id / 16 + 1];
+    block.resize(16);
+    block[id % 16] = text;
+  }
+  std::vector<ImageResource> resources;
+  for (const auto& [blockId, texts] : blocks) {
+    std::string data;
+    for (const auto& text : texts) {
+      Put16(data, uint16_t(text.size()));
+      for (char16_t c : text) Put16(data, uint16_t(c));
+    }
+    resources.push_back({pe::kResourceStringTable, blockId, language, data});
+  }
+  return ImageWithResources(resources);
+}
+
+std::string ImageWithResources(std::vector<ImageResource> resources) {
+  std::sort(resources.begin(), resources.end(), [](const ImageResource& a, const ImageResource& b) {
+    return a.type != b.type ? a.type < b.type : a.id < b.id;
+  });
+  // The resource section: the root directory (one entry per type), a directory per type
+  // (one entry per id), one per id (its one language), the data entries, then the data.
+  // Headers in the first 0x200 bytes, the section after them at RVA 0x1000.
   constexpr uint32_t kPe = 0x80, kOptional = kPe + 24, kSection = kOptional + 224, kRaw = 0x200, kRva = 0x1000;
-  constexpr uint32_t kDataEntry = 72, kData = 88;
-  std::string rsrc(kData, '\0');
-  auto directory = [&](uint32_t at, uint32_t id, uint32_t target) {
-    Set16(rsrc, at + 14, 1);  // one entry with an integer id
-    Set32(rsrc, at + 16, id);
-    Set32(rsrc, at + 20, target);
+  std::vector<uint32_t> types;
+  for (const auto& r : resources)
+    if (types.empty() || types.back() != r.type) types.push_back(r.type);
+  const uint32_t n = uint32_t(resources.size());
+  const uint32_t typeDirsAt = 16 + 8 * uint32_t(types.size());
+  uint32_t idDirsAt = typeDirsAt;
+  for (uint32_t type : types)
+    idDirsAt += 16 + 8 * uint32_t(std::count_if(resources.begin(), resources.end(),
+                                                [type](const ImageResource& r) { return r.type == type; }));
+  const uint32_t entriesAt = idDirsAt + 24 * n;
+  std::string rsrc(entriesAt + 16 * n, '\0');
+  auto directory = [&](uint32_t at, uint32_t count) { Set16(rsrc, at + 14, uint16_t(count)); };
+  auto entry = [&](uint32_t at, uint32_t slot, uint32_t id, uint32_t target) {
+    Set32(rsrc, at + 16 + 8 * slot, id);
+    Set32(rsrc, at + 20 + 8 * slot, target);
   };
-  directory(0, kResourceVersion, 0x80000000u | 24);
-  directory(24, 1, 0x80000000u | 48);
-  directory(48, info.hasTranslation ? info.language : 0, kDataEntry);
-  Set32(rsrc, kDataEntry, kRva + kData);
-  Set32(rsrc, kDataEntry + 4, uint32_t(version.size()));
-  rsrc += version;
+  directory(0, uint32_t(types.size()));
+  uint32_t typeDir = typeDirsAt, index = 0;
+  for (uint32_t t = 0; t < types.size(); ++t) {
+    entry(0, t, types[t], 0x80000000u | typeDir);
+    uint32_t slot = 0;
+    for (; index < n && resources[index].type == types[t]; ++index, ++slot) {
+      const uint32_t idDir = idDirsAt + 24 * index, dataEntry = entriesAt + 16 * index;
+      entry(typeDir, slot, resources[index].id, 0x80000000u | idDir);
+      directory(idDir, 1);
+      entry(idDir, 0, resources[index].language, dataEntry);
+      Pad4(rsrc);
+      Set32(rsrc, dataEntry, kRva + uint32_t(rsrc.size()));
+      Set32(rsrc, dataEntry + 4, uint32_t(resources[index].data.size()));
+      rsrc += resources[index].data;
+    }
+    directory(typeDir, slot);
+    typeDir += 16 + 8 * slot;
+  }
   const uint32_t rsrcSize = uint32_t(rsrc.size());
   rsrc.resize((rsrc.size() + 0x1FF) & ~size_t(0x1FF), '\0');
 

@@ -49,6 +49,8 @@ class Win32Platform final : public Platform {
   OdbcInstaller& Odbc() override { return odbc_; }
   AssemblyCache& Gac() override { return gac_; }
   std::unique_ptr<ArchiveComponent> LoadArchiveComponent(const std::string& libraryPath, ErrorCode& error) override;
+  std::unique_ptr<GamesExplorerLibrary> LoadGamesExplorerLibrary(const std::string& libraryPath,
+                                                                 ErrorCode& error) override;
   std::string ErrorText(ErrorCode code) override;
 
  private:

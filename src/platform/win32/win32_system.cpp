@@ -11,6 +11,7 @@
 #include "platform/win32/win32_proc_address.h"
 #include "platform/win32/win32_system_library.h"
 #include "platform/win32/win32_virtual_machine.h"
+#include "platform/win32/win32_wide_text.h"
 
 namespace qv::platform::win32 {
 namespace {
@@ -245,6 +246,15 @@ std::string Win32System::CommandLine() {
 }
 
 uint64_t Win32System::TickCount() { return GetTickCount(); }
+
+std::optional<std::string> Win32System::DataResource(const std::string& name) {
+  HRSRC found = FindResourceA(nullptr, name.c_str(), MAKEINTRESOURCEA(10));  // RT_RCDATA
+  if (!found) return std::nullopt;
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  const void* bytes = loaded ? LockResource(loaded) : nullptr;
+  if (!bytes) return std::nullopt;
+  return std::string(static_cast<const char*>(bytes), SizeofResource(nullptr, found));
+}
 
 uint32_t Win32System::AnsiCodePage() { return GetACP(); }
 
@@ -485,6 +495,19 @@ bool Win32System::ReadFileVersionInfo(const std::string& path, FileVersionInfo& 
     info.codePage = HIWORD(entry);
   }
   return true;
+}
+
+bool Win32System::ReadStringResource(const std::string& modulePath, uint32_t id, std::string& text) {
+  text.clear();
+  if (modulePath.find('\0') != std::string::npos) return false;
+  HMODULE module = LoadLibraryExA(modulePath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return false;
+  // A length of 0 gives a pointer to the string in the image (not zero-terminated).
+  const wchar_t* chars = nullptr;
+  int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&chars), 0);
+  if (length > 0 && chars) text = AnsiOf(std::wstring_view(chars, size_t(length)));
+  FreeLibrary(module);
+  return !text.empty();
 }
 
 std::string Win32System::EnglishLanguageName(uint16_t language) {

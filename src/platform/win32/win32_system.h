@@ -29,6 +29,8 @@ class Win32System final : public OsInfo,
   std::string ExecutablePath() override;
   std::string ImageHeaders() override;
   std::string CommandLine() override;
+  // FindResource in the executable's own image (RT_RCDATA).
+  std::optional<std::string> DataResource(const std::string& name) override;
   // The 32-bit counter of GetTickCount: it wraps after 49.7 days like the system's.
   uint64_t TickCount() override;
   uint32_t AnsiCodePage() override;
@@ -67,6 +69,8 @@ class Win32System final : public OsInfo,
   // GetFileVersionInfoA of version.dll, bound at run time from the system folder (a
   // version.dll planted beside the setup is never loaded).
   bool ReadFileVersionInfo(const std::string& path, FileVersionInfo& info) override;
+  // The module loaded as a data file (a language resource file has no code) and LoadStringW.
+  bool ReadStringResource(const std::string& modulePath, uint32_t id, std::string& text) override;
   std::string LanguageName(uint16_t language) override;
   std::string EnglishLanguageName(uint16_t language) override;
   uint32_t DriveType(const std::string& root) override;

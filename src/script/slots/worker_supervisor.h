@@ -42,6 +42,9 @@ enum class Watchdog {
   // Killed at the first tick after the cancel: the program runners, whose child process
   // keeps running.
   RunTimeout,
+  // Never killed: the wait ends when the worker does (the Games Explorer call, which
+  // neither reports nor stops and has no timer on the main form).
+  None,
 };
 
 // A kind of worker with its watchdog, one per row of the main form's worker table.
@@ -62,6 +65,7 @@ inline constexpr WorkerKind kCopyMedia{"TCopyMedia", "thzTimer", Watchdog::Cance
 inline constexpr WorkerKind kPlugIn{"TScriptThread", "plugTimer", Watchdog::Cancel};
 inline constexpr WorkerKind kRunApp{"TRunApp", "traTimer", Watchdog::RunTimeout};
 inline constexpr WorkerKind kRunAs{"TRunAs", "traxTimer", Watchdog::RunTimeout};
+inline constexpr WorkerKind kGameUx{"TGameUX", "", Watchdog::None};
 }  // namespace worker_kind
 
 struct WaitOptions {
