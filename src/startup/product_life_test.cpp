@@ -63,6 +63,7 @@ script::ScriptSections Product(const std::string& revision, const std::string& v
       {"Terminate Install"},
       {"End"},
       {"Create Folder", {"C:\\App"}},
+      {"Create Folder", {"C:\\Menu"}},
       {"Create Shortcut", {"C:\\App\\app.exe", "App", "C:\\Menu", "", "", "", "", "0", "1|X"}},
       {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}},
   };
@@ -200,6 +201,17 @@ TEST(ProductLife, AnInstallRecordsTheCacheFolderTheEntryAndTheRegistration) {
   EXPECT_EQ(m.Value(hklm, std::string(engine::kUninstallKey) + kProduct, "UninstallString"), exe);
   EXPECT_EQ(m.Value(hklm, kIdent, ""), kCacheA);
   EXPECT_EQ(m.Value(hklm, kIdent, "VersionMajor"), "3");
+}
+
+TEST(ProductLife, TheShortcutsPinnedByAnInstallAreUnpinnedBeforeItsRemoval) {
+  ProductMachine m;
+  auto& files = m.Machine().Files();
+  const std::string pinned = m.Machine().SimShellOps().PinnedStartMenuFolder() + "App.lnk";
+  m.Run(Product(kRevisionA));
+  EXPECT_TRUE(files.FileExists(pinned)) << "the pin pass after the install";
+  m.Run(Product(kRevisionA), "REMOVE=TRUE MODIFY=FALSE");
+  EXPECT_FALSE(files.FileExists(pinned)) << "the unpin pass over the installation's records";
+  EXPECT_FALSE(files.FileExists("C:\\Menu\\App.lnk"));
 }
 
 TEST(ProductLife, VersionNumbersForTheEntry) {

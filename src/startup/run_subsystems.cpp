@@ -1,6 +1,7 @@
 #include "startup/run_subsystems.h"
 
 #include "engine/source_acquisition.h"
+#include "services/pin_sync.h"
 
 namespace qv::startup {
 
@@ -30,6 +31,19 @@ RunSubsystems::RunSubsystems(script::EngineContext& engine)
   nativeEngine.SetSpool(changes.Spool());
   changes.installedNatively = [this] { return nativeEngine.Log().InstalledNatively(); };
   changes.record = &record;
+  // The pin passes trace what they do: each record with its outcome, each verb tried.
+  changes.pinPass = [this, &engine](bool pin, const std::vector<std::string>& records) {
+    if (records.empty() && changes.ShortcutAppIds().empty()) return;
+    const char* element = pin ? "PIN" : "UNPIN";
+    engine.trace.TraceLine(std::string("      <NATIVE ") + element + ">");
+    auto verb = [&engine](const std::string& name, size_t position, size_t count) {
+      engine.trace.TraceLine("          < " + name + " " + std::to_string(position) + "/" + std::to_string(count) + " >");
+    };
+    const auto results = services::RunPinPass(engine.platform, changes.ShortcutAppIds(), records,
+                                              pin ? services::PinPass::kPin : services::PinPass::kUnpin, verb);
+    for (const auto& r : results) engine.trace.TraceLine("        < " + r.record + " " + r.status + " >");
+    engine.trace.TraceLine(std::string("      </NATIVE ") + element + ">");
+  };
   product.Attach(
       &changes, [this] { return nativeEngine.Log().InstalledNatively(); },
       [this](const std::string& base) { return nativeEngine.Log().LogsExist(base); });
