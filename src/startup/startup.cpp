@@ -236,14 +236,41 @@ void Startup::CreateDialogs() {
 }
 
 void Startup::RunScript() {
-  script::Interpreter interpreter(*engine_, EngineCommands());
-  interpreter.Run();
-  exitCode_ = interpreter.ExitCode();
-  // Failures while finishing the cache must not turn a finished run into a failed one.
-  try {
-    subsystems_->record.FinishCache(interpreter.State());
-  } catch (const std::exception&) {
+  {
+    script::Interpreter interpreter(*engine_, EngineCommands());
+    interpreter.Run();
+    exitCode_ = interpreter.ExitCode();
+    // Failures while finishing the cache must not turn a finished run into a failed one.
+    try {
+      subsystems_->record.FinishCache(interpreter.State());
+    } catch (const std::exception&) {
+    }
   }
+  if (MediumRemoved()) EndAfterEject();
+}
+
+// The setup ran from a medium that is gone now (a CD taken out, a share lost): nothing
+// more may come from it.
+bool Startup::MediumRemoved() {
+  const std::string& folder = values_.exeFolder;
+  if (folder.size() < 3 || folder[1] != ':') return false;
+  return platform_.Os().DriveType(folder.substr(0, 3)) != platform::drive_type::kFixed &&
+         !platform_.Files().FolderExists(folder);
+}
+
+void Startup::EndAfterEject() {
+  trace_.TraceLine("  <Free>");
+  subsystems_.reset();
+  engine_.reset();
+  script_.reset();
+  trace_.TraceLine("  </Free>");
+  trace_.TraceLine("  <CachedSupportDir>");
+  DeleteSupportFolder();
+  trace_.TraceLine("  </CachedSupportDir>");
+  trace_.TraceLine("  <RemovableMediaPrematureEject>");
+  trace_.TraceLine("  </RemovableMediaPrematureEject>");
+  trace_.TraceLine("</Quorvane>");
+  throw ProcessExit(exitCode_);
 }
 
 void Startup::DeleteSupportFolder() {

@@ -48,6 +48,10 @@ class Startup {
   void CopyPackageFiles();
   void CreateDialogs();
   void RunScript();
+  // The executable's folder was on a removable or remote drive and is gone.
+  bool MediumRemoved();
+  // Ends the process at once after the finishing stages, with the script's exit code.
+  [[noreturn]] void EndAfterEject();
   void DeleteSupportFolder();
   void ShowError(const std::string& text, bool withOwner);
 

@@ -66,6 +66,24 @@ TEST_F(StartupTest, ACompleteRunTracesEveryStageAndRemovesItsSupportFolder) {
   EXPECT_EQ(setup.Read(std::string(kTemp) + "zel.tmp"), "another setup's script");
 }
 
+TEST_F(StartupTest, AMediumTakenOutDuringTheRunEndsItAtOnce) {
+  // The setup runs from a removable drive, and its folder is gone when the script ends
+  // (the medium answers no more questions about it).
+  setup.PutScript(testing::BuildScript({{"Terminate with Exit Code", {"7"}}}));
+  setup.PutSupportArchive({{"readme.txt", "hello"}});
+  setup.PutArchiveComponent();
+  ASSERT_EQ(setup.Machine().SimFiles().AddDrive('C', platform::sim::DriveType::Removable), platform::kSuccess);
+  for (const char* folder : {"C:\\Setup", "C:\\Setup\\"})
+    setup.Machine().Faults().Add(
+        platform::sim::FaultRule::On(platform::sim::FaultOp::Query, folder, platform::kErrorPathNotFound));
+  EXPECT_EQ(Run(), 7);
+  std::vector<std::string> expected = testing::FullRunTrace();
+  expected.erase(std::find(expected.begin(), expected.end(), "  </RunScript>"));
+  expected.insert(expected.end() - 1, {"  <RemovableMediaPrematureEject>", "  </RemovableMediaPrematureEject>"});
+  EXPECT_EQ(Trace(), expected);
+  EXPECT_FALSE(SupportFolderExists(1));
+}
+
 TEST_F(StartupTest, WithoutALogSwitchNoTraceIsWritten) {
   setup.PutScript(testing::ScriptOf({"Comment"}));
   setup.PutSupportArchive({{"a.txt", "a"}});
