@@ -397,14 +397,7 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
   } else if (Is(p, "Selected") && kind == SK::TreeView) {
     // The n-th node in the order of the lines: depth first.
     int64_t wanted = c.Integer("Selected", -1);
-    std::vector<platform::TreeNode> order;
-    std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode parent) {
-      for (platform::TreeNode n : host_.TreeChildren(h, parent)) {
-        order.push_back(n);
-        walk(n);
-      }
-    };
-    walk(0);
+    const std::vector<platform::TreeNode> order = NodeOrder(h);
     host_.SelectTreeNode(h, wanted >= 0 && size_t(wanted) < order.size() ? order[size_t(wanted)] : 0);
   } else if (Is(p, "Min") || Is(p, "Max") || Is(p, "MinValue") || Is(p, "MaxValue")) {
     const bool gauge = c.Kind() == ui::ControlKind::Gauge;
@@ -798,14 +791,7 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
       }
       if (control.kind == SK::TreeView) {
         // The selected node's place among the lines.
-        std::vector<platform::TreeNode> order;
-        std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode parent) {
-          for (platform::TreeNode n : host_.TreeChildren(h, parent)) {
-            order.push_back(n);
-            walk(n);
-          }
-        };
-        walk(0);
+        const std::vector<platform::TreeNode> order = NodeOrder(h);
         auto at = std::find(order.begin(), order.end(), host_.SelectedTreeNode(h));
         c->SetInteger("Selected", at == order.end() ? -1 : at - order.begin());
         if (IsFolderView(c->Kind())) ChoseInFolderView(*c, at == order.end() ? -1 : int(at - order.begin()));
@@ -870,7 +856,7 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
   if (!handlerEvent.empty()) binding_.Event(*c, handlerEvent, event.key);
 }
 
-void DialogWindow::FeaturePopup(Component& tree, platform::WindowHandle h, platform::TreeNode node, int x, int y) {
+std::vector<platform::TreeNode> DialogWindow::NodeOrder(platform::WindowHandle h) {
   std::vector<platform::TreeNode> order;
   std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode parent) {
     for (platform::TreeNode n : host_.TreeChildren(h, parent)) {
@@ -879,6 +865,11 @@ void DialogWindow::FeaturePopup(Component& tree, platform::WindowHandle h, platf
     }
   };
   walk(0);
+  return order;
+}
+
+void DialogWindow::FeaturePopup(Component& tree, platform::WindowHandle h, platform::TreeNode node, int x, int y) {
+  const std::vector<platform::TreeNode> order = NodeOrder(h);
   const auto at = std::find(order.begin(), order.end(), node);
   if (at == order.end()) return;
   const size_t index = size_t(at - order.begin());

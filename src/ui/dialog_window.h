@@ -43,6 +43,8 @@ class DialogWindow final : public ModelObserver {
  private:
   // The virtual key of the keyboard's context-menu key.
   static constexpr int kContextMenuKey = 93;
+  // A tree's nodes depth first: the order of its lines.
+  std::vector<platform::TreeNode> NodeOrder(platform::WindowHandle h);
   // The feature menu for a node of the feature tree, at a point of its client area.
   void FeaturePopup(Component& tree, platform::WindowHandle h, platform::TreeNode node, int x, int y);
   struct Control {

@@ -56,23 +56,8 @@ class LoadedArchiveComponent final : public ArchiveComponent {
 }  // namespace
 
 std::unique_ptr<ArchiveComponent> LoadArchiveLibrary(const std::string& libraryPath, ErrorCode& error) {
-  if (HasEmbeddedZero(libraryPath)) {
-    error = kErrorInvalidName;
-    return nullptr;
-  }
-  // The altered search order (dependencies from the library's own folder) is defined
-  // for full paths only, and a bare name would be searched for along the system path.
-  std::string path = FullPathName(libraryPath);
-  if (path.empty()) {
-    error = kErrorModNotFound;
-    return nullptr;
-  }
-  HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!library) {
-    DWORD e = GetLastError();
-    error = e == ERROR_SUCCESS ? kErrorModNotFound : ErrorCode(e);
-    return nullptr;
-  }
+  HMODULE library = LoadLibraryByFullPath(libraryPath, error);
+  if (!library) return nullptr;
   LoadedArchiveComponent::Functions fn;
   fn.openList = ProcAddress<ZelOpenListArchiveFn>(library, "OpenListArchive");
   fn.closeList = ProcAddress<ZelCloseListArchiveFn>(library, "CloseListArchive");
@@ -86,6 +71,26 @@ std::unique_ptr<ArchiveComponent> LoadArchiveLibrary(const std::string& libraryP
   }
   error = kSuccess;
   return std::make_unique<LoadedArchiveComponent>(library, fn);
+}
+
+HMODULE LoadLibraryByFullPath(const std::string& libraryPath, ErrorCode& error) {
+  if (HasEmbeddedZero(libraryPath)) {
+    error = kErrorInvalidName;
+    return nullptr;
+  }
+  std::string path = FullPathName(libraryPath);
+  if (path.empty()) {
+    error = kErrorModNotFound;
+    return nullptr;
+  }
+  HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!library) {
+    DWORD e = GetLastError();
+    error = e == ERROR_SUCCESS ? kErrorModNotFound : ErrorCode(e);
+    return nullptr;
+  }
+  error = kSuccess;
+  return library;
 }
 
 }  // namespace qv::platform::win32

@@ -40,23 +40,9 @@ class LoadedGamesExplorer final : public GamesExplorerLibrary {
 }  // namespace
 
 std::unique_ptr<GamesExplorerLibrary> LoadGamesExplorer(const std::string& libraryPath, ErrorCode& error) {
-  if (HasEmbeddedZero(libraryPath)) {
-    error = kErrorInvalidName;
-    return nullptr;
-  }
   // A full path: a bare "gameux.dll" would be the system's own library of that name.
-  std::string path = FullPathName(libraryPath);
-  if (path.empty()) {
-    error = kErrorModNotFound;
-    return nullptr;
-  }
-  HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (!library) {
-    DWORD e = GetLastError();
-    error = e == ERROR_SUCCESS ? kErrorModNotFound : ErrorCode(e);
-    return nullptr;
-  }
-  error = kSuccess;
+  HMODULE library = LoadLibraryByFullPath(libraryPath, error);
+  if (!library) return nullptr;
   return std::make_unique<LoadedGamesExplorer>(library);
 }
 

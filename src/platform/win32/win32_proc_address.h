@@ -3,6 +3,10 @@
 // libraries lack them.
 #include <windows.h>
 
+#include <string>
+
+#include "platform/errors.h"
+
 namespace qv::platform::win32 {
 
 // The exported function `name` of `module` as a pointer of type Fn, or null.
@@ -20,5 +24,12 @@ template <typename Fn>
 Fn LoadedProcAddress(const char* library, const char* name) {
   return ProcAddress<Fn>(GetModuleHandleA(library), name);
 }
+
+// Loads a library of the engine's own (the archive component, the Games Explorer
+// library) by its full path, its dependencies from its own folder: the altered search
+// order is defined for full paths only, and a bare name would be searched for along the
+// system path (or be a system library of that name). Null, with the error, when it
+// cannot be loaded.
+HMODULE LoadLibraryByFullPath(const std::string& libraryPath, ErrorCode& error);
 
 }  // namespace qv::platform::win32
