@@ -107,6 +107,10 @@ void ApplyChanges(CommandContext& c) {
   if (delayed) engine.previousEngineFolder = PreviousEngineFolder(c);
   if (!SourcesAvailable(c, install)) return;
 
+  // The package learns the language the user chose (its property list is the
+  // installation's too).
+  if (const uint16_t language = services::LanguageId(store.Get("LANGUAGE")))
+    engine.SetInstallerProperty("ProductLanguage", std::to_string(language));
   // The pins of the installed product go before anything changes; an install that
   // succeeds pins its own shortcuts again.
   if (!foreign && engine.pinPass) engine.pinPass(false, engine.LoadedPinRecords());

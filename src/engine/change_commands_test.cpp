@@ -694,6 +694,23 @@ TEST(ApplyChangesTest, RunsTheUninstallAndTheSpoolAndReportsTheResult) {
   }
 }
 
+TEST(ApplyChangesTest, TheChosenLanguageIsAPropertyOfTheInstallation) {
+  for (const auto& [language, property] : std::vector<std::pair<const char*, const char*>>{
+           {"German", "1031"}, {"", nullptr}, {"Klingon", nullptr}}) {
+    ChangeFixture x;
+    x.Set({{"NATIVE_ENGINE", "TRUE"}, {"LANGUAGE", language}});
+    x.Run("Apply Changes", {"", "DONE", "TRUE", "FALSE"});
+    const auto& saved = x.install.SavedProperties();
+    const auto at = std::find(saved.begin(), saved.end(), "ProductLanguage");
+    if (!property) {
+      EXPECT_EQ(at, saved.end()) << language;
+    } else {
+      ASSERT_NE(at, saved.end()) << language;
+      EXPECT_EQ(*(at + 1), property);
+    }
+  }
+}
+
 TEST(ApplyChangesTest, AForeignLogsFolderGoesAfterItsUninstall) {
   ChangeFixture x;
   auto& files = x.f.Machine().Files();

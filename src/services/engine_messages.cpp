@@ -85,6 +85,12 @@ std::string TableName(uint16_t id) {
   return {};
 }
 
+uint16_t LanguageId(std::string_view name) {
+  for (const auto& l : kLanguages)
+    if (text::EqualsNoCase(name, l.name)) return l.id;
+  return 0;
+}
+
 std::string LanguageName(uint16_t languageId, platform::Locale& locale) {
   if (std::string name = TableName(languageId); !name.empty()) return name;
   // Another identifier of a language in the table (English (United Kingdom), Spanish

@@ -60,6 +60,8 @@ bool LoadLanguageFile(EngineMessages& messages, platform::FileSystem& files, con
 // identifiers outside its table map to the entry of the same primary language; empty
 // when there is none.
 std::string LanguageName(uint16_t languageId, platform::Locale& locale);
+// The Windows language identifier of a language the engine names; 0 for another name.
+uint16_t LanguageId(std::string_view name);
 
 // The caption of every engine message box: the title alone with the engine logo shown,
 // else the title, " - " and the engine's wizard name, or the wizard name alone without a
