@@ -31,6 +31,8 @@ foreach(tier media engine system ui)
 endforeach()
 # The Games Explorer library: a DLL of its own on the system's headers alone.
 set(allowed_gameux gameux)
+# The assembly cache tool of Remove Assemblies: a program of its own, the same.
+set(allowed_gactool gactool)
 set(allowed_startup ${base_script} media engine system ui startup platform/sim platform/win32)
 set(allowed_support ${base_script} media engine system ui startup platform/sim support)
 

@@ -711,6 +711,57 @@ TEST(ApplyChangesTest, TheChosenLanguageIsAPropertyOfTheInstallation) {
   }
 }
 
+// ---- Remove Assemblies --------------------------------------------------------------
+
+TEST(RemoveAssembliesTest, TheToolsRunOncePerAssemblyUntilOneManages) {
+  const std::string package = "C:\\Support\\demo.msi";
+  const std::string byComponent = "SELECT `Value` FROM  `MsiAssemblyName` WHERE `Component_`='";
+  struct Case {
+    const char* what;
+    int toolA, toolB;  // exit codes of the framework 4 and framework 2 tools
+    std::vector<std::string> versions;  // of the second assembly
+    std::vector<std::string> started;   // the programs run, by file name
+  };
+  const Case cases[] = {
+      {"the first tool manages", 0, 0, {"2.0.0.0"}, {"mgacy.exe", "mgacy.exe"}},
+      {"then the second", 5, 0, {"2.0.0.0"}, {"mgacy.exe", "mgacy.exe", "mgac.exe", "mgac.exe"}},
+      {"then the old utility, which is not there", 5, 5, {"2.0.0.0"},
+       {"mgacy.exe", "mgacy.exe", "mgac.exe", "mgac.exe"}},
+      {"names and versions that do not pair run nothing", 0, 0, {}, {}},
+  };
+  for (const auto& c : cases) {
+    ChangeFixture x;
+    auto& sim = x.f.Machine();
+    x.Set({{"SUPPORTDIR", "C:\\Support\\"}, {"MSIFILE", package}});
+    sim.Files().CreateFolderTree("C:\\Support");
+    for (const char* resource : {"MGACY", "MGACEY", "MGACEZ", "MGAC", "MGACEX"})
+      sim.SimSys().SetDataResource(resource, std::string("the file of ") + resource);
+    sim.SimProcs().Install("C:\\Support\\mgacy.exe", {.exitCode = uint32_t(c.toolA)});
+    sim.SimProcs().Install("C:\\Support\\mgac.exe", {.exitCode = uint32_t(c.toolB)});
+    auto& msi = sim.SimMsi();
+    msi.SetPackageQuery(package, "SELECT * FROM  `MsiAssembly`", {{"CompA", ""}, {"CompB", ""}});
+    msi.SetPackageQuery(package, byComponent + "CompA' AND `Name`='Name'", {{"Alpha"}});
+    msi.SetPackageQuery(package, byComponent + "CompA' AND `Name`='Version'", {{"1.0.0.0"}});
+    msi.SetPackageQuery(package, byComponent + "CompB' AND `Name`='Name'", {{"Beta"}});
+    std::vector<std::vector<std::string>> versions;
+    for (const auto& v : c.versions) versions.push_back({v});
+    msi.SetPackageQuery(package, byComponent + "CompB' AND `Name`='Version'", versions);
+    x.Run("Remove Assemblies", {});
+    std::vector<std::string> started, arguments;
+    for (const auto& start : sim.SimProcs().Starts()) {
+      started.push_back(start.program.substr(start.program.rfind('\\') + 1));
+      arguments.push_back(start.commandLine.substr(start.commandLine.find("/u")));
+    }
+    EXPECT_EQ(started, c.started) << c.what;
+    if (!started.empty()) {
+      EXPECT_EQ(arguments[0], "/u Alpha,Version=1.0.0.0") << c.what;
+      EXPECT_EQ(arguments[1], "/u Beta,Version=2.0.0.0") << c.what;
+    }
+    EXPECT_EQ(sim.Files().FileExists("C:\\Support\\gacutlrc.dll"), true) << c.what;
+    EXPECT_EQ(sim.Files().FileExists("C:\\Support\\mgac.exe.config"), c.toolA != 0 && !started.empty()) << c.what;
+  }
+}
+
 TEST(ApplyChangesTest, AForeignLogsFolderGoesAfterItsUninstall) {
   ChangeFixture x;
   auto& files = x.f.Machine().Files();

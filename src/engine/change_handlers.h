@@ -34,6 +34,7 @@ void TerminateProgram(CommandContext& c);
 
 void ApplyChanges(CommandContext& c);
 void ApplyPatch(CommandContext& c);
+void RemoveAssemblies(CommandContext& c);
 void RebootComputer(CommandContext& c);
 void RebootAndResume(CommandContext& c);
 void RebootAndLogin(CommandContext& c);

@@ -125,7 +125,7 @@ void RegisterEngineCommands(script::CommandTable& table) {
        .parameters = {Text("progress dialog"), OptionalResult("result"), Flag("install"), Flag("uninstall")},
        .handler = handlers::ApplyChanges},
       {.name = "Apply Patch", .parameters = {OptionalResult("result")}, .handler = handlers::ApplyPatch},
-      {.name = "Remove Assemblies"},
+      {.name = "Remove Assemblies", .handler = handlers::RemoveAssemblies},
       {.name = "Reboot Computer", .handler = handlers::RebootComputer},
       {.name = "Reboot and Resume", .handler = handlers::RebootAndResume},
       {.name = "Reboot and Login", .handler = handlers::RebootAndLogin},

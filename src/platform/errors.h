@@ -58,6 +58,8 @@ inline constexpr ErrorCode kErrorInvalidWindowHandle = 1400;
 inline constexpr ErrorCode kErrorPrivilegeNotHeld = 1314;
 inline constexpr ErrorCode kErrorLogonFailure = 1326;
 inline constexpr ErrorCode kErrorNotFound = 1168;
+// An Installer query that cannot be opened (ERROR_BAD_QUERY_SYNTAX).
+inline constexpr ErrorCode kErrorBadQuerySyntax = 1615;
 inline constexpr ErrorCode kErrorBadFormat = 11;
 
 // The system's English text for the codes above (the real platform asks the system for

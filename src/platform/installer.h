@@ -1,7 +1,10 @@
 #pragma once
 // What the engine asks of the Windows Installer service about products: whether one is
-// installed, and the properties of its registration.
+// installed, and the properties of its registration; and what a package's tables hold.
 #include <string>
+#include <vector>
+
+#include "platform/errors.h"
 
 namespace qv::platform {
 
@@ -33,6 +36,11 @@ class Installer {
   // "InstallLocation", ...: MsiGetProductInfo); false when the product or the property
   // is unknown, or the system has no Installer.
   virtual bool ProductInfo(const std::string& productCode, const std::string& property, std::string& value) = 0;
+  // The rows a SELECT query gives on a package opened read-only, each as its fields'
+  // texts. An error when the package or the query cannot be opened (kErrorModNotFound
+  // without an Installer).
+  virtual ErrorCode QueryPackage(const std::string& package, const std::string& query,
+                                 std::vector<std::vector<std::string>>& rows) = 0;
 };
 
 }  // namespace qv::platform

@@ -146,4 +146,22 @@ void SimInstaller::Save() const {
   std::rename(temp.c_str(), file_.c_str());
 }
 
+ErrorCode SimInstaller::QueryPackage(const std::string& package, const std::string& query,
+                                     std::vector<std::vector<std::string>>& rows) {
+  rows.clear();
+  std::lock_guard lock(mutex_);
+  auto p = packages_.find(text::UpperCase(package));
+  if (p == packages_.end()) return kErrorFileNotFound;
+  auto q = p->second.find(query);
+  if (q == p->second.end()) return kErrorBadQuerySyntax;
+  rows = q->second;
+  return kSuccess;
+}
+
+void SimInstaller::SetPackageQuery(const std::string& package, const std::string& query,
+                                   std::vector<std::vector<std::string>> rows) {
+  std::lock_guard lock(mutex_);
+  packages_[text::UpperCase(package)][query] = std::move(rows);
+}
+
 }  // namespace qv::platform::sim

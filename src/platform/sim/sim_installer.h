@@ -28,6 +28,12 @@ class SimInstaller : public Installer {
   // Codes are compared without regard to letter case, as the Installer reads them.
   int ProductState(const std::string& productCode) override;
   bool ProductInfo(const std::string& productCode, const std::string& property, std::string& value) override;
+  // The rows the test gave the package for that query (compared as written); a package
+  // the test gave nothing is not there, a query it did not give cannot be opened.
+  ErrorCode QueryPackage(const std::string& package, const std::string& query,
+                         std::vector<std::vector<std::string>>& rows) override;
+  void SetPackageQuery(const std::string& package, const std::string& query,
+                       std::vector<std::vector<std::string>> rows);
 
   // Adds the product or replaces its registration; false for a text that is no product
   // code.
@@ -43,6 +49,8 @@ class SimInstaller : public Installer {
   std::string file_;
   mutable std::mutex mutex_;
   std::map<std::string, SimProduct> products_;  // by upper-cased code
+  // By upper-cased package path, then query.
+  std::map<std::string, std::map<std::string, std::vector<std::vector<std::string>>>> packages_;
 };
 
 }  // namespace qv::platform::sim

@@ -13,10 +13,25 @@ namespace {
 
 using MsiQueryProductStateAFn = int(WINAPI*)(LPCSTR);
 using MsiGetProductInfoAFn = UINT(WINAPI*)(LPCSTR, LPCSTR, LPSTR, LPDWORD);
+using MsiHandle = unsigned long;  // MSIHANDLE
+using MsiOpenDatabaseAFn = UINT(WINAPI*)(LPCSTR, LPCSTR, MsiHandle*);
+using MsiDatabaseOpenViewAFn = UINT(WINAPI*)(MsiHandle, LPCSTR, MsiHandle*);
+using MsiViewExecuteFn = UINT(WINAPI*)(MsiHandle, MsiHandle);
+using MsiViewFetchFn = UINT(WINAPI*)(MsiHandle, MsiHandle*);
+using MsiRecordGetFieldCountFn = UINT(WINAPI*)(MsiHandle);
+using MsiRecordGetStringAFn = UINT(WINAPI*)(MsiHandle, UINT, LPSTR, LPDWORD);
+using MsiCloseHandleFn = UINT(WINAPI*)(MsiHandle);
 
 struct MsiFunctions {
   MsiQueryProductStateAFn queryProductState = nullptr;
   MsiGetProductInfoAFn getProductInfo = nullptr;
+  MsiOpenDatabaseAFn openDatabase = nullptr;
+  MsiDatabaseOpenViewAFn openView = nullptr;
+  MsiViewExecuteFn execute = nullptr;
+  MsiViewFetchFn fetch = nullptr;
+  MsiRecordGetFieldCountFn fieldCount = nullptr;
+  MsiRecordGetStringAFn getString = nullptr;
+  MsiCloseHandleFn close = nullptr;
 };
 
 // Loaded once and kept for the process: the install engine goes on using the library.
@@ -26,10 +41,36 @@ const MsiFunctions& Msi() {
     HMODULE msi = LoadSystemLibrary("msi.dll");
     f.queryProductState = ProcAddress<MsiQueryProductStateAFn>(msi, "MsiQueryProductStateA");
     f.getProductInfo = ProcAddress<MsiGetProductInfoAFn>(msi, "MsiGetProductInfoA");
+    f.openDatabase = ProcAddress<MsiOpenDatabaseAFn>(msi, "MsiOpenDatabaseA");
+    f.openView = ProcAddress<MsiDatabaseOpenViewAFn>(msi, "MsiDatabaseOpenViewA");
+    f.execute = ProcAddress<MsiViewExecuteFn>(msi, "MsiViewExecute");
+    f.fetch = ProcAddress<MsiViewFetchFn>(msi, "MsiViewFetch");
+    f.fieldCount = ProcAddress<MsiRecordGetFieldCountFn>(msi, "MsiRecordGetFieldCount");
+    f.getString = ProcAddress<MsiRecordGetStringAFn>(msi, "MsiRecordGetStringA");
+    f.close = ProcAddress<MsiCloseHandleFn>(msi, "MsiCloseHandle");
     return f;
   }();
   return functions;
 }
+
+// Closes an Installer handle when it goes.
+class Handle {
+ public:
+  Handle() = default;
+  ~Handle() {
+    if (h_ && Msi().close) Msi().close(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  MsiHandle* Out() { return &h_; }
+  MsiHandle Get() const { return h_; }
+
+ private:
+  MsiHandle h_ = 0;
+};
+
+// The read-only mode of MsiOpenDatabase (MSIDBOPEN_READONLY).
+const char* const kReadOnly = reinterpret_cast<const char*>(0);
 
 }  // namespace
 
@@ -58,6 +99,40 @@ bool Win32Installer::ProductInfo(const std::string& productCode, const std::stri
     buffer.assign(size_t(count) + 2, '\0');
   }
   return false;
+}
+
+ErrorCode Win32Installer::QueryPackage(const std::string& package, const std::string& query,
+                                       std::vector<std::vector<std::string>>& rows) {
+  rows.clear();
+  const MsiFunctions& m = Msi();
+  if (!m.openDatabase || !m.openView || !m.execute || !m.fetch || !m.fieldCount || !m.getString || !m.close)
+    return kErrorModNotFound;
+  if (HasEmbeddedZero(package) || HasEmbeddedZero(query)) return kErrorInvalidParameter;
+  Handle database, view;
+  if (UINT e = m.openDatabase(package.c_str(), kReadOnly, database.Out())) return e;
+  if (UINT e = m.openView(database.Get(), query.c_str(), view.Out())) return e;
+  if (UINT e = m.execute(view.Get(), 0)) return e;
+  for (;;) {
+    Handle record;
+    UINT e = m.fetch(view.Get(), record.Out());
+    if (e == ERROR_NO_MORE_ITEMS) return kSuccess;
+    if (e) return e;
+    std::vector<std::string> fields;
+    const UINT count = m.fieldCount(record.Get());
+    for (UINT field = 1; field <= count; ++field) {
+      std::string text(256, '\0');
+      DWORD size = DWORD(text.size() - 1);
+      UINT got = m.getString(record.Get(), field, text.data(), &size);
+      if (got == ERROR_MORE_DATA) {
+        text.assign(size_t(size) + 2, '\0');
+        size = DWORD(text.size() - 1);
+        got = m.getString(record.Get(), field, text.data(), &size);
+      }
+      text.resize(got == ERROR_SUCCESS ? size : 0);
+      fields.push_back(std::move(text));
+    }
+    rows.push_back(std::move(fields));
+  }
 }
 
 }  // namespace qv::platform::win32

@@ -11,6 +11,8 @@ class Win32Installer final : public Installer {
   int ProductState(const std::string& productCode) override;
   // MsiGetProductInfoA, with a buffer that grows to the value's size.
   bool ProductInfo(const std::string& productCode, const std::string& property, std::string& value) override;
+  ErrorCode QueryPackage(const std::string& package, const std::string& query,
+                         std::vector<std::vector<std::string>>& rows) override;
 };
 
 }  // namespace qv::platform::win32

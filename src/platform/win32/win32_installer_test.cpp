@@ -103,5 +103,19 @@ TEST_F(Win32InstallerTest, ReportsAnInstalledProductAndItsPackageCode) {
   EXPECT_EQ(msi_.ProductState(kTestProduct), installstate::kUnknown);
 }
 
+// A package's tables read through the Installer, as Remove Assemblies reads them.
+TEST_F(Win32InstallerTest, QueriesThePackagesTables) {
+  std::string package = winpath::ExtractFilePath(platform_.Self().ExecutablePath()) + "qv_test_product.msi";
+  if (!platform_.Files().FileExists(package)) GTEST_SKIP() << "no " << package << " (wixl missing at build time)";
+  std::vector<std::vector<std::string>> rows;
+  ASSERT_EQ(msi_.QueryPackage(package, "SELECT `Value` FROM `Property` WHERE `Property`='ProductVersion'", rows),
+            kSuccess);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"1.2.3"}));
+  // A package without .NET assemblies has no such table.
+  EXPECT_NE(msi_.QueryPackage(package, "SELECT * FROM  `MsiAssembly`", rows), kSuccess);
+  EXPECT_NE(msi_.QueryPackage(package + ".missing", "SELECT * FROM `Property`", rows), kSuccess);
+}
+
 }  // namespace
 }  // namespace qv::platform::win32
