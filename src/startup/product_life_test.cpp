@@ -214,6 +214,20 @@ TEST(ProductLife, TheShortcutsPinnedByAnInstallAreUnpinnedBeforeItsRemoval) {
   EXPECT_FALSE(files.FileExists("C:\\Menu\\App.lnk"));
 }
 
+TEST(ProductLife, ASilentMaintenanceInstallWithoutItsSourcesIsCancelled) {
+  ProductMachine m;
+  m.Run(Product(kRevisionA));
+  // The media are gone: no source marker in the data folder.
+  m.Machine().Files().RemoveFile(std::string("C:\\Setup\\data\\") + kProduct);
+  const auto again = m.Run(Product(kRevisionA));
+  EXPECT_EQ(again.vars.at("MAINTENANCE"), "TRUE");
+  EXPECT_EQ(again.vars.at("RESULT"), "CANCEL");
+  EXPECT_EQ(again.vars.at("LASTERROR"), "Original setup sources required to complete operation, sources not found");
+  EXPECT_TRUE(m.Machine().SimUi().Log().empty()) << "a silent run asks nothing";
+  // A removal needs no sources.
+  EXPECT_EQ(m.Run(Product(kRevisionA), "REMOVE=TRUE MODIFY=FALSE").vars.at("RESULT"), "COMPLETE");
+}
+
 TEST(ProductLife, VersionNumbersForTheEntry) {
   const struct {
     const char* version;
