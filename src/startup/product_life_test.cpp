@@ -228,6 +228,21 @@ TEST(ProductLife, ASilentMaintenanceInstallWithoutItsSourcesIsCancelled) {
   EXPECT_EQ(m.Run(Product(kRevisionA), "REMOVE=TRUE MODIFY=FALSE").vars.at("RESULT"), "COMPLETE");
 }
 
+TEST(ProductLife, AnAdministratorsInstallationForHimselfAloneIsFoundAgain) {
+  ProductMachine m;
+  m.Run(Product(kRevisionA, "3.1", {Set("ALLUSERS", "FALSE")}));
+  const std::string perUser = std::string("C:\\Users\\User\\AppData\\Local\\") + kRevisionA + "\\";
+  EXPECT_TRUE(m.Machine().Files().FileExists(perUser + "setup.exe"));
+  EXPECT_EQ(m.Value(RegRoot::CurrentUser, kIdent, ""), perUser);
+  const auto again = m.Run(Product(kRevisionA), "REPORT=TRUE");
+  EXPECT_EQ(again.vars.at("MAINTENANCE"), "TRUE");
+  EXPECT_EQ(again.vars.at("ALLUSERS"), "FALSE");
+  EXPECT_EQ(again.vars.at("ENGINECACHE"), perUser);
+  EXPECT_EQ(m.Run(Product(kRevisionA), "REMOVE=TRUE MODIFY=FALSE").vars.at("RESULT"), "COMPLETE");
+  EXPECT_FALSE(m.Machine().Files().FileExists(perUser + "setup.exe"));
+  EXPECT_FALSE(m.Machine().Reg().KeyExists(RegRoot::CurrentUser, kIdent, RegView::Default));
+}
+
 TEST(ProductLife, VersionNumbersForTheEntry) {
   const struct {
     const char* version;
