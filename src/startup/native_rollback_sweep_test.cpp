@@ -29,7 +29,7 @@
 #include "services/trace_log.h"
 #include "startup/engine_commands.h"
 #include "support/inline_supervisor.h"
-#include "support/machine_snapshot.h"
+#include "platform/sim/machine_snapshot.h"
 #include "support/run_wiring.h"
 #include "support/script_builder.h"
 
@@ -225,7 +225,7 @@ class SweepMachine {
 };
 
 // The uninstall log files stay behind on purpose, and so do the folders that hold them.
-bool UninstallLogPart(const testing::MachineSnapshot& a, const testing::MachineSnapshot& b, const std::string& path) {
+bool UninstallLogPart(const platform::sim::MachineSnapshot& a, const platform::sim::MachineSnapshot& b, const std::string& path) {
   if (path.find(".NATIVE.") != std::string::npos && path.ends_with(".LOG")) return true;
   for (const auto* s : {&a, &b}) {
     auto it = s->files.lower_bound(path + "\\");
@@ -244,12 +244,12 @@ class NativeRollbackSweep : public ::testing::TestWithParam<bool> {
     const char* only = std::getenv("QV_SWEEP_ONLY");
     current_ = name;
     SweepMachine m;
-    const testing::MachineSnapshot before = testing::TakeSnapshot(m.Machine());
+    const platform::sim::MachineSnapshot before = platform::sim::TakeSnapshot(m.Machine());
     if (!plantAndRun(m)) return false;
     m.Machine().Faults().Clear();
     ++points_;
-    const testing::MachineSnapshot after = testing::TakeSnapshot(m.Machine());
-    const auto diff = testing::Differences(before, after, [&](const std::string& path) {
+    const platform::sim::MachineSnapshot after = platform::sim::TakeSnapshot(m.Machine());
+    const auto diff = platform::sim::Differences(before, after, [&](const std::string& path) {
       return path == "C:\\SWEEP.LOG" || UninstallLogPart(before, after, path);
     });
     if (only && name.find(only) != std::string::npos) {
@@ -257,7 +257,7 @@ class NativeRollbackSweep : public ::testing::TestWithParam<bool> {
       m.Machine().Files().ReadWholeFile("C:\\sweep.log", bytes);
       std::cout << name << "\n" << bytes << "\n";
     }
-    if (!diff.empty()) failures_.push_back(name + ":\n" + testing::JoinLines(diff));
+    if (!diff.empty()) failures_.push_back(name + ":\n" + platform::sim::JoinLines(diff));
     return true;
   }
 
@@ -273,11 +273,11 @@ class NativeRollbackSweep : public ::testing::TestWithParam<bool> {
     // A run that reports success despite the failure (a copy retried the plain way) put
     // every file in place whole, as the clean install did.
     if (installed_) {
-      const testing::MachineSnapshot now = testing::TakeSnapshot(m.Machine());
-      const auto diff = testing::Differences(*installed_, now, [&](const std::string& path) {
+      const platform::sim::MachineSnapshot now = platform::sim::TakeSnapshot(m.Machine());
+      const auto diff = platform::sim::Differences(*installed_, now, [&](const std::string& path) {
         return path.size() < 3 || path[1] != ':' || path == "C:\\SWEEP.LOG" || UninstallLogPart(*installed_, now, path);
       });
-      if (!diff.empty()) failures_.push_back(current_ + ", completed with other files:\n" + testing::JoinLines(diff));
+      if (!diff.empty()) failures_.push_back(current_ + ", completed with other files:\n" + platform::sim::JoinLines(diff));
     }
     const auto removal = m.Run(UninstallScript());
     EXPECT_EQ(removal.result, "COMPLETE");
@@ -292,7 +292,7 @@ class NativeRollbackSweep : public ::testing::TestWithParam<bool> {
   int uninstalled_ = 0;  // runs that completed and were uninstalled
   std::string current_;  // the point being run
   // The clean install's machine, which a run that completes must match in its files.
-  std::optional<testing::MachineSnapshot> installed_;
+  std::optional<platform::sim::MachineSnapshot> installed_;
   std::vector<std::string> failures_;
 };
 
@@ -304,12 +304,12 @@ TEST_P(NativeRollbackSweep, EveryFailureAndCancelLeavesTheMachineAsItWas) {
   // The complete install, taken back by an uninstall run.
   int reports = 0;
   TryPoint("complete install, then uninstall", [&](SweepMachine& m) {
-    const testing::MachineSnapshot before = testing::TakeSnapshot(m.Machine());
+    const platform::sim::MachineSnapshot before = platform::sim::TakeSnapshot(m.Machine());
     const auto outcome = m.Run(install);
     EXPECT_EQ(outcome.result, "COMPLETE");
     // The sweep means something only when the install changes the machine a lot.
-    installed_ = testing::TakeSnapshot(m.Machine());
-    EXPECT_GT(testing::Differences(before, *installed_).size(), 60u);
+    installed_ = platform::sim::TakeSnapshot(m.Machine());
+    EXPECT_GT(platform::sim::Differences(before, *installed_).size(), 60u);
     reports = outcome.reports;
     UninstallIfComplete(m, outcome);
     return true;

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "support/command_fixture.h"
-#include "support/machine_snapshot.h"
+#include "platform/sim/machine_snapshot.h"
 #include "system/integration_commands.h"
 
 namespace qv::system {
@@ -131,15 +131,15 @@ TEST_F(ShellIntegrationTest, DeletingWhatWasNeverRegisteredChangesNothing) {
   // A key with a subkey of its own is not the entry the command made: it stays.
   f.Machine().Reg().CreateKey(RegRoot::LocalMachine, MediaCenterStartMenuKey("Other.App") + "\\Extra",
                               RegView::Force32);
-  auto before = testing::TakeSnapshot(f.Machine());
+  auto before = platform::sim::TakeSnapshot(f.Machine());
   for (const char* id : {"Never.Registered", "", "Other.App"}) f.Run("Delete Media Center", {id});
-  EXPECT_EQ(testing::JoinLines(testing::Differences(before, testing::TakeSnapshot(f.Machine()))), "");
+  EXPECT_EQ(platform::sim::JoinLines(platform::sim::Differences(before, platform::sim::TakeSnapshot(f.Machine()))), "");
 }
 
 TEST_F(ShellIntegrationTest, WithoutAnApplicationIdNothingIsWritten) {
-  auto before = testing::TakeSnapshot(f.Machine());
+  auto before = platform::sim::TakeSnapshot(f.Machine());
   f.Run("Create Media Center", {"C:\\Games\\Quest\\quest.exe", "", "", "", "Quest"});
-  EXPECT_EQ(testing::JoinLines(testing::Differences(before, testing::TakeSnapshot(f.Machine()))), "");
+  EXPECT_EQ(platform::sim::JoinLines(platform::sim::Differences(before, platform::sim::TakeSnapshot(f.Machine()))), "");
 }
 
 }  // namespace

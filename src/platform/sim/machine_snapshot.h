@@ -16,7 +16,7 @@
 #include "common/text.h"
 #include "platform/sim/sim_platform.h"
 
-namespace qv::testing {
+namespace qv::platform::sim {
 
 struct MachineSnapshot {
   struct Entry {
@@ -92,7 +92,7 @@ inline std::string ValueName(const std::string& line) {
 }  // namespace snapshot_detail
 
 // The machine as it is now, on every drive it has.
-inline MachineSnapshot TakeSnapshot(platform::sim::SimPlatform& machine) {
+inline MachineSnapshot TakeSnapshot(SimPlatform& machine) {
   MachineSnapshot s;
   for (char drive = 'A'; drive <= 'Z'; ++drive) {
     const std::string root = std::string(1, drive) + ":\\";
@@ -158,4 +158,4 @@ inline std::string JoinLines(const std::vector<std::string>& lines) {
   return all;
 }
 
-}  // namespace qv::testing
+}  // namespace qv::platform::sim
