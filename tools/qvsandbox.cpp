@@ -3,12 +3,16 @@
 //
 //   qvsandbox run SETUP.exe [--os 98|xp|vista|7|8] [--bits 32|64] [--user admin|standard]
 //                           [--json FILE] [NAME=VALUE ...]
+//   qvsandbox cycle SETUP.exe [the same options]
 //
 // The setup (its .exe with the script, the .res, zel.lib, setup.bmp and its data\ and
 // offline\ folders beside it) is copied to C:\Setup\ of a fresh simulated machine and run
 // silently with the properties given. The report lists the exit code, the changes to
 // files and folders, the registry (both views, the environment and services with it),
 // the operations waiting for a restart, the restarts asked for, and the trace log.
+// "cycle" installs, removes the product as the installed-programs list would, restarts
+// the machine and lists the residue; its exit code is 1 when anything is left (or the
+// setup recorded no installation), so that a build pipeline can stop on it.
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -18,13 +22,13 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: qvsandbox run SETUP.exe [--os 98|xp|vista|7|8] [--bits 32|64] [--user admin|standard]\n"
-               "                 [--json FILE] [NAME=VALUE ...]\n";
+  std::cerr << "usage: qvsandbox run|cycle SETUP.exe [--os 98|xp|vista|7|8] [--bits 32|64]\n"
+               "                 [--user admin|standard] [--json FILE] [NAME=VALUE ...]\n";
   return 2;
 }
 
 bool ParseOptions(int argc, char** argv, qv::sandbox::Options& o) {
-  if (argc < 3 || std::string(argv[1]) != "run") return false;
+  if (argc < 3 || (std::string(argv[1]) != "run" && std::string(argv[1]) != "cycle")) return false;
   o.setup = argv[2];
   for (int i = 3; i < argc; ++i) {
     const std::string a = argv[i];
@@ -52,6 +56,11 @@ int main(int argc, char** argv) {
   if (!std::filesystem::is_regular_file(options.setup)) {
     std::cerr << "qvsandbox: no setup " << options.setup << "\n";
     return 2;
+  }
+  if (std::string(argv[1]) == "cycle") {
+    const qv::sandbox::CycleReport cycle = qv::sandbox::RunCycle(options, *profile);
+    std::cout << qv::sandbox::CycleText(options, cycle);
+    return cycle.removed && cycle.residue.empty() ? 0 : 1;
   }
   const qv::sandbox::Report report = qv::sandbox::Run(options, *profile);
   std::cout << qv::sandbox::ReportText(options, report);

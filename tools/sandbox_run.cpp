@@ -91,44 +91,126 @@ std::optional<platform::sim::OsProfile> ProfileOf(const Options& o) {
   return std::nullopt;
 }
 
-Report Run(const Options& options, const platform::sim::OsProfile& profile) {
-  const fs::path setup(options.setup);
-  platform::sim::testing::TempRoot root;
-  platform::sim::SimPlatform machine(root.Path(), profile);
-  const std::string exe = kSetupFolder + setup.filename().string();
-  // The setup as it travels: the program, its support archive, the archive component,
-  // its splash picture and its payload.
-  const fs::path folder = setup.parent_path().empty() ? fs::path(".") : setup.parent_path();
-  machine.Files().CreateFolderTree("C:\\Setup");
-  CopyIn(machine, setup, exe);
-  for (const std::string& name : {setup.stem().string() + ".res", std::string("zel.lib"), std::string("setup.bmp"),
-                                  std::string("data"), std::string("offline")})
-    CopyIn(machine, folder / name, kSetupFolder + name);
-  machine.Files().CreateFolderTree(machine.Env().TempFolder());
-  machine.SimSys().SetExecutablePath(exe);
-  std::string commandLine = "\"" + exe + "\" /s /l=" + kTrace;
-  for (const std::string& p : options.properties) commandLine += " " + p;
-  machine.SimSys().SetCommandLine(commandLine);
+namespace {
 
-  Report report;
-  const platform::sim::MachineSnapshot before = platform::sim::TakeSnapshot(machine);
-  {
-    script::VariableStore store;
-    startup::Startup run(machine, store);
-    report.exitCode = run.Run();
+// A fresh simulated machine with the setup copied to C:\Setup\, as it travels: the
+// program, its support archive, the archive component, its splash picture and payload.
+class SandboxMachine {
+ public:
+  SandboxMachine(const Options& options, const platform::sim::OsProfile& profile)
+      : machine_(root_.Path(), profile) {
+    const fs::path setup(options.setup);
+    const fs::path folder = setup.parent_path().empty() ? fs::path(".") : setup.parent_path();
+    exe_ = kSetupFolder + setup.filename().string();
+    machine_.Files().CreateFolderTree("C:\\Setup");
+    CopyIn(machine_, setup, exe_);
+    for (const std::string& name : {setup.stem().string() + ".res", std::string("zel.lib"), std::string("setup.bmp"),
+                                    std::string("data"), std::string("offline")})
+      CopyIn(machine_, folder / name, kSetupFolder + name);
+    machine_.Files().CreateFolderTree(machine_.Env().TempFolder());
   }
-  // The trace is the report's, not a change the setup made.
-  report.changes = platform::sim::Differences(before, platform::sim::TakeSnapshot(machine),
-                                              [](const std::string& path) { return text::EqualsNoCase(path, kTrace); });
-  std::vector<platform::PendingFileOperation> operations;
-  machine.Reboot().PendingOperations(operations);
-  for (const auto& op : operations)
-    report.pendingAtRestart.push_back(op.to.empty() ? "delete " + op.from : "move " + op.from + " -> " + op.to);
-  report.restartsRequested = machine.SimReboot().RestartRequests();
-  std::string trace;
-  machine.Files().ReadWholeFile(kTrace, trace);
-  report.trace = TraceLines(trace);
-  return report;
+
+  platform::sim::SimPlatform& Machine() { return machine_; }
+  const std::string& Setup() const { return exe_; }
+
+  // One silent run of `exe` with `arguments`, reported against the machine as it was.
+  Report RunProgram(const std::string& exe, const std::string& arguments) {
+    machine_.Files().RemoveFile(kTrace);
+    machine_.SimSys().SetExecutablePath(exe);
+    machine_.SimSys().SetCommandLine("\"" + exe + "\" " + arguments + " /s /l=" + kTrace);
+    Report report;
+    const platform::sim::MachineSnapshot before = platform::sim::TakeSnapshot(machine_);
+    const size_t restartsBefore = machine_.SimReboot().RestartRequests();
+    {
+      script::VariableStore store;
+      startup::Startup run(machine_, store);
+      report.exitCode = run.Run();
+    }
+    // The trace is the report's, not a change the setup made.
+    report.changes = platform::sim::Differences(before, platform::sim::TakeSnapshot(machine_), [](const std::string& path) {
+      return text::EqualsNoCase(path, kTrace);
+    });
+    std::vector<platform::PendingFileOperation> operations;
+    machine_.Reboot().PendingOperations(operations);
+    for (const auto& op : operations)
+      report.pendingAtRestart.push_back(op.to.empty() ? "delete " + op.from : "move " + op.from + " -> " + op.to);
+    report.restartsRequested = machine_.SimReboot().RestartRequests() - restartsBefore;
+    std::string trace;
+    machine_.Files().ReadWholeFile(kTrace, trace);
+    report.trace = TraceLines(trace);
+    machine_.Files().RemoveFile(kTrace);
+    return report;
+  }
+
+ private:
+  platform::sim::testing::TempRoot root_;
+  platform::sim::SimPlatform machine_;
+  std::string exe_;
+};
+
+std::string Properties(const Options& options) {
+  std::string out;
+  for (const std::string& p : options.properties) out += (out.empty() ? "" : " ") + p;
+  return out;
+}
+
+// The installed-programs entry's uninstall command of the product the run installed.
+std::string UninstallCommand(platform::sim::SimPlatform& machine) {
+  const std::string uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+  for (auto root : {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser}) {
+    std::vector<std::string> products;
+    machine.Reg().ListSubKeys(root, uninstall, products, platform::RegView::Default);
+    for (const std::string& product : products) {
+      platform::RegValue value;
+      if (machine.Reg().ReadValue(root, uninstall + "\\" + product, "UninstallString", value,
+                                  platform::RegView::Default) == platform::kSuccess &&
+          value.AsString().find("REMOVE=TRUE") != std::string::npos)
+        return value.AsString();
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Report Run(const Options& options, const platform::sim::OsProfile& profile) {
+  SandboxMachine m(options, profile);
+  return m.RunProgram(m.Setup(), Properties(options));
+}
+
+CycleReport RunCycle(const Options& options, const platform::sim::OsProfile& profile) {
+  SandboxMachine m(options, profile);
+  CycleReport cycle;
+  const platform::sim::MachineSnapshot before = platform::sim::TakeSnapshot(m.Machine());
+  cycle.install = m.RunProgram(m.Setup(), Properties(options));
+  cycle.uninstallCommand = UninstallCommand(m.Machine());
+  if (!cycle.uninstallCommand.empty()) {
+    // As the installed-programs list starts it: the program in quotes, then its switches.
+    std::string command = cycle.uninstallCommand, program, arguments;
+    if (!command.empty() && command[0] == '"') {
+      const size_t close = command.find('"', 1);
+      program = command.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+      arguments = close == std::string::npos ? std::string() : text::Trim(command.substr(close + 1));
+    } else {
+      program = command;
+    }
+    cycle.removal = m.RunProgram(program, arguments);
+    cycle.removed = true;
+  }
+  // What the restart after the removal takes away goes before the residue is counted.
+  m.Machine().SimReboot().RestartMachine();
+  const platform::sim::MachineSnapshot after = platform::sim::TakeSnapshot(m.Machine());
+  // Kept on purpose: the uninstall logs (and the folder that holds them), and the mark
+  // every setup program gives itself as a host application.
+  cycle.residue = platform::sim::Differences(before, after, [&](const std::string& path) {
+    if (path.find(".NATIVE.") != std::string::npos && path.ends_with(".LOG")) return true;
+    if (path.find("\\CLASSES\\APPLICATIONS") != std::string::npos) return true;
+    auto it = after.files.lower_bound(path + "\\");
+    for (; it != after.files.end() && it->first.starts_with(path + "\\"); ++it)
+      if (it->first.find(".NATIVE.") != std::string::npos && it->first.ends_with(".LOG")) return true;
+    return false;
+  });
+  return cycle;
 }
 
 std::string ReportText(const Options& o, const Report& r) {
@@ -141,6 +223,15 @@ std::string ReportText(const Options& o, const Report& r) {
   for (const auto& p : r.pendingAtRestart) out += "  " + p + "\n";
   out += "\ntrace:\n";
   for (const auto& t : r.trace) out += "  " + t + "\n";
+  return out;
+}
+
+std::string CycleText(const Options& o, const CycleReport& c) {
+  std::string out = "install:\n" + ReportText(o, c.install);
+  out += "\nremoval (" + (c.removed ? c.uninstallCommand : std::string("no installed-programs entry")) + "):\n";
+  if (c.removed) out += "exit code: " + std::to_string(c.removal.exitCode) + "\n";
+  out += "\nresidue after the removal and a restart (" + std::to_string(c.residue.size()) + "):\n";
+  for (const auto& r : c.residue) out += "  " + r + "\n";
   return out;
 }
 

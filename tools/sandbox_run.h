@@ -33,7 +33,20 @@ struct Report {
 // runs it silently with the properties and reports what changed.
 Report Run(const Options& options, const platform::sim::OsProfile& profile);
 
+// Install, then remove as the installed-programs list would (its uninstall command), let
+// the machine restart, and list what is left beyond what the engine keeps (the uninstall
+// logs, a setup program's host-application mark).
+struct CycleReport {
+  Report install;
+  bool removed = false;  // an installed-programs entry was found and run
+  std::string uninstallCommand;
+  Report removal;
+  std::vector<std::string> residue;
+};
+CycleReport RunCycle(const Options& options, const platform::sim::OsProfile& profile);
+
 std::string ReportText(const Options& options, const Report& report);
+std::string CycleText(const Options& options, const CycleReport& cycle);
 std::string ReportJson(const Options& options, const Report& report);
 
 }  // namespace qv::sandbox

@@ -64,5 +64,36 @@ TEST(Sandbox, ReportsWhatASetupChangesOnEachSimulatedWindows) {
   EXPECT_FALSE(ProfileOf(o)) << "a Windows the sandbox does not know";
 }
 
+TEST(Sandbox, ACycleFindsWhatTheRemovalLeaves) {
+  // A native product that removes itself when the installed-programs list asks; with
+  // LEFTOVER it writes a file no uninstall log knows.
+  auto product = [](bool leftover) {
+    std::vector<ScriptLine> lines = {{"Set Variable", {"NATIVE_ENGINE", "TRUE"}},
+                                     {"Set Variable", {"DELAYUNTIL_APPLYCHANGES", "TRUE"}},
+                                     {"If", {"REMOVE", "0", "TRUE", "FALSE"}},
+                                     {"Apply Changes", {"", "RESULT", "FALSE", "TRUE"}},
+                                     {"Terminate Install"},
+                                     {"End"},
+                                     {"Create Folder", {"C:\\Product\\Data"}},
+                                     {"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}}};
+    if (leftover) lines.push_back({"Write to Text File", {"C:\\leftover.txt", "written outside the log", "FALSE"}});
+    return lines;
+  };
+  for (bool leftover : {false, true}) {
+    platform::sim::testing::TempRoot host;
+    Options o;
+    o.setup = PutSetup(host.Path(), product(leftover));
+    const CycleReport c = RunCycle(o, *ProfileOf(o));
+    EXPECT_EQ(c.install.exitCode, 0);
+    ASSERT_TRUE(c.removed) << "the install recorded no installed-programs entry";
+    EXPECT_NE(c.uninstallCommand.find("REMOVE=TRUE MODIFY=FALSE"), std::string::npos) << c.uninstallCommand;
+    EXPECT_TRUE(Has(c.removal.changes, "- folder C:\\PRODUCT\\DATA (folder)"));
+    if (leftover)
+      EXPECT_EQ(c.residue, (std::vector<std::string>{"+ file C:\\LEFTOVER.TXT (attributes 32, 25 bytes)"}));
+    else
+      EXPECT_EQ(c.residue, std::vector<std::string>{}) << CycleText(o, c);
+  }
+}
+
 }  // namespace
 }  // namespace qv::sandbox
