@@ -7,6 +7,7 @@
 #include "engine/change_handlers.h"
 #include "engine/change_queue.h"
 #include "engine/installation_record.h"
+#include "engine/product_bootstrap.h"
 #include "engine/source_acquisition.h"
 #include "services/engine_messages.h"
 
@@ -50,12 +51,7 @@ std::string PreviousEngineFolder(CommandContext& c) {
   if (c.Machine().Reg().ReadValue(allUsers ? platform::RegRoot::LocalMachine : platform::RegRoot::CurrentUser,
                                   kUninstallKey + store.Get("TITLE"), "UninstallString", value,
                                   platform::RegView::Default) == platform::kSuccess) {
-    std::string command = value.AsString();
-    const size_t first = command.find('"');
-    if (first != std::string::npos) command.erase(first, 1);
-    const size_t next = command.find('"');
-    if (next != std::string::npos) command.resize(next);
-    folder = winpath::ExtractFilePath(command);
+    folder = winpath::ExtractFilePath(ProgramOfCommand(value.AsString()));
   }
   const std::string& override = c.Engine().startup.commandLine.packagePath;
   if (!override.empty()) folder = winpath::IncludeTrailingBackslash(override);

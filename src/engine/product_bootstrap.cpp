@@ -44,15 +44,28 @@ std::string ProductBootstrap::ProductFolder() {
 
 bool ProductBootstrap::AllUsers() { return AdministratorOnNt(); }
 
-// The engine cache folder recorded by an installation of this product, when there is one.
-std::string ProductBootstrap::RecordedCacheFolder() {
-  auto& e = e_;
-  const std::string key = kIdentCacheKey + e.script.Sections().productCode;
+std::vector<std::string> RegisteredCacheFolders(platform::Platform& machine, const std::string& productCode) {
+  std::vector<std::string> folders;
   platform::RegValue value;
   for (auto root : {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser})
-    if (e.platform.Reg().ReadValue(root, key, "", value, platform::RegView::Default) == platform::kSuccess)
-      return value.AsString();
-  return {};
+    if (machine.Reg().ReadValue(root, kIdentCacheKey + productCode, "", value, platform::RegView::Default) ==
+        platform::kSuccess)
+      folders.push_back(value.AsString());
+  return folders;
+}
+
+std::string ProgramOfCommand(std::string command) {
+  const size_t first = command.find('"');
+  if (first != std::string::npos) command.erase(first, 1);
+  const size_t next = command.find('"');
+  if (next != std::string::npos) command.resize(next);
+  return command;
+}
+
+// The engine cache folder recorded by an installation of this product, when there is one.
+std::string ProductBootstrap::RecordedCacheFolder() {
+  const std::vector<std::string> folders = RegisteredCacheFolders(e_.platform, e_.script.Sections().productCode);
+  return folders.empty() ? std::string() : folders.front();
 }
 
 std::string ProductBootstrap::EngineCacheBase(bool allUsers) {
@@ -216,10 +229,7 @@ void ProductBootstrap::TakeOverPatchedProduct(script::RunState& run) {
       command = value.AsString();
       break;
     }
-  const size_t first = command.find('"');
-  if (first != std::string::npos) command.erase(first, 1);
-  const size_t next = command.find('"');
-  if (next != std::string::npos) command.resize(next);
+  command = ProgramOfCommand(command);
   const std::string installed =
       winpath::ExtractFileName(winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(command)));
   if (installed.empty()) return;
@@ -256,9 +266,7 @@ void ProductBootstrap::CacheLocation(script::RunState& run, bool allUsers, const
       if (e.platform.Reg().ReadValue(root, key, "UninstallString", value, platform::RegView::Default) ==
           platform::kSuccess)
         command = value.AsString();
-      if (!command.empty() && command[0] == '"') command.erase(0, 1);
-      size_t quote = command.find('"');
-      if (quote != std::string::npos) command.resize(quote);
+      command = ProgramOfCommand(command);
       uninstallLink_ = command;
       engineCache_ = winpath::ExtractFilePath(command);
     } else {

@@ -5,6 +5,7 @@
 // and the marks a run leaves on the machine while it runs (run_marks.cpp).
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "script/engine_context.h"
 #include "script/run_state.h"
@@ -18,6 +19,13 @@ class InstallEngine;
 inline constexpr const char* kIdentCacheKey = "SOFTWARE\\Brelmont\\Quorvane\\Ident.Cache\\";
 // The Installer's product state of an installed product.
 inline constexpr int kInstallStateInstalled = 5;
+
+// The engine cache folders the installations of a product registered, HKEY_LOCAL_MACHINE's
+// first; none when there is no registration.
+std::vector<std::string> RegisteredCacheFolders(platform::Platform& machine, const std::string& productCode);
+// The program an uninstall command starts ("\"C:\\x\\setup.exe\" REMOVE=TRUE ..."): the
+// command without its first double quote, cut at the next one.
+std::string ProgramOfCommand(std::string command);
 
 class ProductBootstrap final : public script::ProductState {
  public:

@@ -1,7 +1,6 @@
 #include "engine/uninstall_log.h"
 
 #include <algorithm>
-
 #include <array>
 #include <iterator>
 #include <string_view>
@@ -224,25 +223,17 @@ bool UninstallLog::RetiredLog(const std::string& base) {
                           store_.Get("REVISIONCODE")) ||
       !LogsExist(base))
     return false;
-  const std::string key = kIdentCacheKey + store_.Get("PRODUCTCODE");
-  platform::RegValue value;
-  for (auto root : {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser})
-    if (machine_.Reg().ReadValue(root, key, "", value, platform::RegView::Default) == platform::kSuccess &&
-        text::EqualsNoCase(winpath::IncludeTrailingBackslash(value.AsString()), folder))
-      return false;
+  for (const std::string& registered : RegisteredCacheFolders(machine_, store_.Get("PRODUCTCODE")))
+    if (text::EqualsNoCase(winpath::IncludeTrailingBackslash(registered), folder)) return false;
   return true;
 }
 
 bool UninstallLog::InstalledNatively() {
   if (!LogsExist(BasePath())) return false;
-  const std::string key = kIdentCacheKey + store_.Get("PRODUCTCODE");
-  platform::RegValue value;
-  for (auto root : {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser}) {
-    if (machine_.Reg().ReadValue(root, key, "", value, platform::RegView::Default) != platform::kSuccess) continue;
-    const std::string folder = winpath::ExcludeTrailingBackslash(value.AsString());
-    return text::EqualsNoCase(winpath::ExtractFileName(folder), store_.Get("REVISIONCODE"));
-  }
-  return false;
+  const std::vector<std::string> registered = RegisteredCacheFolders(machine_, store_.Get("PRODUCTCODE"));
+  return !registered.empty() &&
+         text::EqualsNoCase(winpath::ExtractFileName(winpath::ExcludeTrailingBackslash(registered.front())),
+                            store_.Get("REVISIONCODE"));
 }
 
 }  // namespace qv::engine
