@@ -78,6 +78,9 @@ enum class BorderStyle {
 // A top-level window; it is created hidden.
 struct WindowSpec {
   std::string caption;
+  // The name the setup knows the window by (its dialog's), which the system does not
+  // show; tools that look at windows find it by this.
+  std::string name{};
   int left = 0;
   int top = 0;
   int clientWidth = 0;
@@ -151,6 +154,7 @@ struct ControlSpec {
   Rect bounds;
   std::string text;  // caption, or the text of an edit
   uint32_t options = 0;
+  std::string name{};  // the control's name in its dialog, as for WindowSpec
 };
 
 // The vertical scroll state of a memo or rich text, as the system keeps it.

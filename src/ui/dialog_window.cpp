@@ -94,6 +94,7 @@ DialogWindow::DialogWindow(platform::Platform& machine, DialogModel& model, Dial
 
   platform::WindowSpec spec;
   spec.caption = form.Text("Caption");
+  spec.name = winpath::BaseName(model_.FileName());
   const int64_t clientWidth = form.Integer("ClientWidth");
   const int64_t clientHeight = form.Integer("ClientHeight");
   spec.clientWidth = Scale(clientWidth > 0 ? clientWidth : form.Integer("Width"));
@@ -182,6 +183,7 @@ platform::FontSpec DialogWindow::OwnFontOf(Component& c) const {
 platform::ControlSpec DialogWindow::SpecOf(Component& c, SK kind) const {
   platform::ControlSpec s;
   s.kind = kind;
+  s.name = c.Name();
   s.bounds = {Scale(c.Integer("Left")), Scale(c.Integer("Top")), Scale(c.Integer("Width")),
               Scale(c.Integer("Height"))};
   if (c.TypeOf("Caption"))

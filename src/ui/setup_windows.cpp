@@ -30,6 +30,7 @@ SetupWindows::SetupWindows(platform::Platform& machine, const services::EngineMe
     platform::Picture picture = DecodePictureFile(machine_, splashFile);
     if (!picture.Empty()) {
       platform::WindowSpec spec;
+      spec.name = "splash";
       spec.border = platform::BorderStyle::None;
       spec.systemMenu = spec.minimizeBox = spec.maximizeBox = false;
       spec.taskbarButton = false;
@@ -51,6 +52,7 @@ SetupWindows::SetupWindows(platform::Platform& machine, const services::EngineMe
 
   platform::WindowSpec spec;
   spec.caption = messages.Text(services::msg::kWizardTitle);
+  spec.name = "initialization";
   spec.border = platform::BorderStyle::Single;
   spec.systemMenu = spec.minimizeBox = spec.maximizeBox = false;
   spec.clientWidth = kWidth;

@@ -217,6 +217,7 @@ struct Item {
   ControlKind kind = ControlKind::Label;
   uint32_t options = 0;
   std::string text;
+  std::string name;  // what the setup calls it
   std::string rtf;  // rich text as set, when it was RTF
   Rect bounds;      // a top-level window: its outer rectangle
   bool enabled = true;
@@ -559,6 +560,7 @@ WindowHandle SimWindowHost::CreateTopWindow(const WindowSpec& spec) {
   w.top = true;
   w.spec = spec;
   w.text = spec.caption;
+  w.name = spec.name;
   w.visible = false;
   w.font = spec.font;
   w.background = spec.background;
@@ -578,6 +580,7 @@ WindowHandle SimWindowHost::CreateControl(WindowHandle parent, const ControlSpec
   Item& c = state_->items[h];
   c.parent = parent;
   c.kind = spec.kind;
+  c.name = spec.name;
   c.options = spec.options;
   c.bounds = spec.bounds;
   c.visible = !(spec.options & control_option::kHidden);
@@ -1443,20 +1446,46 @@ WindowHandle SimWindowHost::BuddyOf(WindowHandle upDown) const {
   return i ? i->buddy : 0;
 }
 
+namespace {
+
+// The first control below `window`, depth first in tab order, that `fits`.
+WindowHandle FindBelow(const SimWindowHost::State& st, WindowHandle window,
+                       const std::function<bool(const Item&)>& fits);
+
+}  // namespace
+
 WindowHandle SimWindowHost::FindControl(WindowHandle window, const std::string& text) const {
   std::lock_guard lock(state_->mutex);
-  const State& st = *state_;
-  std::function<WindowHandle(WindowHandle)> search = [&](WindowHandle h) -> WindowHandle {
-    const Item* i = st.Find(h);
-    if (!i) return 0;
-    for (WindowHandle c : i->children) {
-      if (text::EqualsNoCase(WithoutAccelerator(st.Find(c)->text), WithoutAccelerator(text))) return c;
-      if (WindowHandle inner = search(c)) return inner;
-    }
-    return 0;
-  };
-  return search(window);
+  return FindBelow(*state_, window, [&](const Item& c) {
+    return text::EqualsNoCase(WithoutAccelerator(c.text), WithoutAccelerator(text));
+  });
 }
+
+WindowHandle SimWindowHost::FindNamed(WindowHandle window, const std::string& name) const {
+  std::lock_guard lock(state_->mutex);
+  return FindBelow(*state_, window, [&](const Item& c) { return text::EqualsNoCase(c.name, name); });
+}
+
+std::string SimWindowHost::NameOf(WindowHandle handle) const {
+  std::lock_guard lock(state_->mutex);
+  const Item* i = state_->Find(handle);
+  return i ? i->name : std::string();
+}
+
+namespace {
+
+WindowHandle FindBelow(const SimWindowHost::State& st, WindowHandle window,
+                       const std::function<bool(const Item&)>& fits) {
+  const Item* i = st.Find(window);
+  if (!i) return 0;
+  for (WindowHandle c : i->children) {
+    if (fits(*st.Find(c))) return c;
+    if (WindowHandle inner = FindBelow(st, c, fits)) return inner;
+  }
+  return 0;
+}
+
+}  // namespace
 
 std::string SimWindowHost::Describe(WindowHandle window) const {
   std::lock_guard lock(state_->mutex);

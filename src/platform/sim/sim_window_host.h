@@ -202,6 +202,10 @@ class SimWindowHost : public WindowHost {
   // The first control of a window, at any depth, whose text is `text` without regard
   // to letter case and to the accelerator "&"; 0 when there is none.
   WindowHandle FindControl(WindowHandle window, const std::string& text) const;
+  // The first control of a window, at any depth, with this name (letter case ignored),
+  // and the name a window or control was created with.
+  WindowHandle FindNamed(WindowHandle window, const std::string& name) const;
+  std::string NameOf(WindowHandle handle) const;
   // A window as the user sees it, one line for the window and one for each visible
   // control, indented by depth: kind, "text" and the state worth seeing.
   std::string Describe(WindowHandle window) const;
