@@ -524,8 +524,12 @@ void Interpreter::ExitCleanup() {
 }
 
 void Interpreter::ReportRuntimeError(size_t line, const std::string& message) {
-  if (run_.silent || engine_.store.Silent()) return;
   const Script& script = engine_.script;
+  // The trace names the error in every run, so that a silent run that stopped can be
+  // told from one that finished.
+  engine_.trace.TraceLine("      <RuntimeError>" + script.SourceFileOf(line) + " line " +
+                          std::to_string(script.SourceLineOf(line)) + ": " + message + "</RuntimeError>");
+  if (run_.silent || engine_.store.Silent()) return;
   std::string text = engine_.messages.Text(services::msg::kRuntimeErrorInScript) + "\r\r" +
                      "Source File: " + script.SourceFileOf(line) + "\r" +
                      "Line Number: " + std::to_string(script.SourceLineOf(line)) + "\r\r" + message;

@@ -202,13 +202,13 @@ TEST_F(InterpreterTest, ARuntimeErrorShowsItsSourceLineAndEndsTheRun) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].text, "Runtime error in setup script:\r\rSource File: test\rLine Number: 2\r\rit broke");
   EXPECT_EQ(log[0].caption, "Demo - Quorvane Wizard");
-  EXPECT_EQ(Trace().back(), "    <korv>");
-  // Silent: the same error ends the run without a window.
+  EXPECT_EQ(Trace().back(), "      <RuntimeError>test line 2: it broke</RuntimeError>");
   machine.SimUi().ClearLog();
   store.Clear();
-  // Silent: the same error ends the run without a window, and the exit code tells.
-  EXPECT_EQ(Run({{"Fail", {"again"}}}, "/s"), Interpreter::kRuntimeErrorExitCode);
+  // Silent: the same error ends the run without a window; the exit code and the trace tell.
+  EXPECT_EQ(Run({{"Fail", {"again"}}}, "/s /l=C:\\trace.log"), Interpreter::kRuntimeErrorExitCode);
   EXPECT_TRUE(machine.SimUi().Log().empty());
+  EXPECT_EQ(Trace().back(), "      <RuntimeError>test line 1: again</RuntimeError>");
 }
 
 TEST_F(InterpreterTest, ACommandThisEngineCannotCarryOutStopsTheRunAndAnUnknownNameDoesNothing) {
