@@ -112,6 +112,8 @@ ErrorCode SimShell::LoadShortcut(const std::string& path, ShellLink& link) {
   return Read(bytes, link) ? kSuccess : kErrorBadFormat;
 }
 
+bool SimShell::ParseShortcut(std::string_view bytes, ShellLink& link) { return Read(bytes, link); }
+
 ErrorCode SimShell::SetShortcutAppId(const std::string& path, const std::string& appUserModelId) {
   if (!KeepsAppId()) return kErrorNotSupported;
   ShellLink link;

@@ -55,6 +55,8 @@ class SimShell : public Shell {
 
   ErrorCode SaveShortcut(const std::string& path, const ShellLink& link) override;
   ErrorCode LoadShortcut(const std::string& path, ShellLink& link) override;
+  // A shortcut file's contents read as LoadShortcut reads them; false for another file.
+  static bool ParseShortcut(std::string_view bytes, ShellLink& link);
   ErrorCode SetShortcutAppId(const std::string& path, const std::string& appUserModelId) override;
   std::optional<std::string> BrowseForFolder(WindowHandle owner, const std::string& prompt,
                                              const std::string& startFolder) override;

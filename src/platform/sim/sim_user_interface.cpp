@@ -259,6 +259,7 @@ std::optional<UiAnswer> SimUserInterface::TakeLocked(UiKind kind, std::string_vi
     if (it->kind != kind) continue;
     if (!it->match.empty() && !text::ContainsNoCase(text, it->match) && !text::ContainsNoCase(caption, it->match))
       continue;
+    if (it->standing) return *it;
     UiAnswer a = std::move(*it);
     answers_.erase(it);
     return a;

@@ -1,8 +1,9 @@
 #pragma once
 // A headless user. Every window that waits for the user is recorded in a log a test reads,
 // and answered from a script of answers the test queued: the first queued answer of the
-// window's kind whose match text occurs in the window's text or caption is taken. With
-// none, the user presses the default button (Enter), and the log says so.
+// window's kind whose match text occurs in the window's text or caption is taken (a
+// standing answer stays for the windows after it). With none, the user presses the
+// default button (Enter), and the log says so.
 //
 // Message boxes are the first kind; wizard dialogs and prompts take their answers from
 // the same script (TakeAnswer, Record). Balloons are only recorded; a popup menu takes
@@ -34,6 +35,8 @@ struct UiAnswer {
   // its first fields (the others are left). Code 0 leaves the form to its timer.
   int choice = -1;
   std::vector<std::string> fields{};
+  // Answers every fitting window from now on, not only the next one.
+  bool standing = false;
 };
 
 struct UiRecord {
