@@ -48,6 +48,7 @@ object Components: TForm
     Width = 80
     Height = 25
     Caption = '&Next >'
+    Default = True
     Tag = 1
   end
   object CancelButton: TButton
@@ -56,6 +57,7 @@ object Components: TForm
     Width = 80
     Height = 25
     Caption = 'Cancel'
+    Cancel = True
     Tag = 3
   end
 end

@@ -19,6 +19,7 @@ object Finish: TForm
     Width = 80
     Height = 25
     Caption = '&Finish'
+    Default = True
     Tag = 1
   end
 end

@@ -50,6 +50,7 @@ object Folder: TForm
     Width = 80
     Height = 25
     Caption = '&Next >'
+    Default = True
     Tag = 1
   end
   object CancelButton: TButton
@@ -58,6 +59,7 @@ object Folder: TForm
     Width = 80
     Height = 25
     Caption = 'Cancel'
+    Cancel = True
     Tag = 3
   end
 end

@@ -36,6 +36,7 @@ object License: TForm
     Width = 80
     Height = 25
     Caption = '&Next >'
+    Default = True
     Tag = 1
   end
   object CancelButton: TButton
@@ -44,6 +45,7 @@ object License: TForm
     Width = 80
     Height = 25
     Caption = 'Cancel'
+    Cancel = True
     Tag = 3
   end
 end

@@ -35,6 +35,7 @@ object Maintenance: TForm
     Width = 80
     Height = 25
     Caption = 'Cancel'
+    Cancel = True
     Tag = 3
   end
 end

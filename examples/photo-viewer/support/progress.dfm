@@ -33,6 +33,7 @@ object Progress: TForm
     Width = 80
     Height = 25
     Caption = 'Cancel'
+    Cancel = True
     Tag = 3
   end
 end

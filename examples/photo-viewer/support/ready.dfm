@@ -34,6 +34,7 @@ object Ready: TForm
     Width = 80
     Height = 25
     Caption = '&Install'
+    Default = True
     Tag = 1
   end
   object CancelButton: TButton
@@ -42,6 +43,7 @@ object Ready: TForm
     Width = 80
     Height = 25
     Caption = 'Cancel'
+    Cancel = True
     Tag = 3
   end
 end

@@ -26,6 +26,7 @@ object Welcome: TForm
     Width = 80
     Height = 25
     Caption = '&Next >'
+    Default = True
     Tag = 1
   end
   object CancelButton: TButton
@@ -34,6 +35,7 @@ object Welcome: TForm
     Width = 80
     Height = 25
     Caption = 'Cancel'
+    Cancel = True
     Tag = 3
   end
 end
