@@ -1,8 +1,9 @@
 #include "tools/sandbox_run.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "common/text.h"
@@ -12,15 +13,21 @@
 #include "platform/sim/sim_test_root.h"
 #include "script/variable_store.h"
 #include "startup/startup.h"
+#include "tools/sandbox_report.h"
 
 namespace qv::sandbox {
 
 namespace fs = std::filesystem;
+namespace sim = platform::sim;
 
 namespace {
 
 constexpr const char* kSetupFolder = "C:\\Setup\\";
 constexpr const char* kTrace = "C:\\qvsandbox-trace.log";
+// A saved machine: the simulated machine's folder as it was left, and the options of its
+// Windows.
+constexpr const char* kSavedRoot = "machine";
+constexpr const char* kSavedWindows = "windows.txt";
 
 std::string ReadHost(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -30,7 +37,7 @@ std::string ReadHost(const fs::path& path) {
 }
 
 // Copies a host file or folder to the simulated `target` (a Windows path).
-void CopyIn(platform::sim::SimPlatform& machine, const fs::path& host, const std::string& target) {
+void CopyIn(sim::SimPlatform& machine, const fs::path& host, const std::string& target) {
   auto& files = machine.Files();
   if (fs::is_directory(host)) {
     files.CreateFolderTree(target);
@@ -41,6 +48,21 @@ void CopyIn(platform::sim::SimPlatform& machine, const fs::path& host, const std
   }
 }
 
+void RemoveTree(platform::FileSystem& files, const std::string& folder) {
+  std::vector<platform::DirEntry> entries;
+  files.ListFolder(folder + "\\", entries);
+  for (const auto& e : entries) {
+    if (e.name == "." || e.name == "..") continue;
+    const std::string path = folder + "\\" + e.name;
+    files.SetAttributes(path, e.attributes & ~platform::attr::kReadOnly);
+    if (e.attributes & platform::attr::kDirectory)
+      RemoveTree(files, path);
+    else
+      files.RemoveFile(path);
+  }
+  files.RemoveFolder(folder);
+}
+
 // The trace as the engine writes it: UTF-16, little-endian.
 std::vector<std::string> TraceLines(const std::string& bytes) {
   std::u16string wide;
@@ -49,59 +71,26 @@ std::vector<std::string> TraceLines(const std::string& bytes) {
   return text::SplitLines(utf8::FromUtf16(wide));
 }
 
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
+// The simulated machine's folder, filled from a saved machine when the options name one.
+const std::string& PrepareRoot(const sim::testing::TempRoot& root, const Options& options) {
+  if (!options.machine.empty())
+    fs::copy(fs::path(options.machine) / kSavedRoot, root.Path(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  return root.Path();
 }
 
-std::string JsonList(const std::vector<std::string>& items) {
-  if (items.empty()) return "[]";
-  std::string out = "[\n";
-  for (size_t i = 0; i < items.size(); ++i) out += "    " + JsonString(items[i]) + (i + 1 < items.size() ? ",\n" : "\n");
-  return out + "  ]";
-}
-
-}  // namespace
-
-std::optional<platform::sim::OsProfile> ProfileOf(const Options& o) {
-  using platform::sim::Account;
-  using platform::sim::Bits;
-  namespace p = platform::sim::profiles;
-  if (o.bits != "32" && o.bits != "64") return std::nullopt;
-  if (o.user != "admin" && o.user != "standard") return std::nullopt;
-  const Bits bits = o.bits == "32" ? Bits::k32 : Bits::k64;
-  const Account account = o.user == "admin" ? Account::kAdministrator : Account::kStandardUser;
-  if (o.os == "98") return p::Windows98();
-  if (o.os == "xp") return p::WindowsXpSp3(bits, account);
-  if (o.os == "vista") return p::WindowsVistaSp2(bits, account);
-  if (o.os == "7") return p::Windows7Sp1(bits, account);
-  if (o.os == "8") return p::Windows8(bits, account);
-  return std::nullopt;
-}
-
-namespace {
-
-// A fresh simulated machine with the setup copied to C:\Setup\, as it travels: the
-// program, its support archive, the archive component, its splash picture and payload.
+// A simulated machine (fresh, or as an earlier run saved it) with the setup copied to
+// C:\Setup\, as it travels: the program, its support archive, the archive component, its
+// splash picture and payload.
 class SandboxMachine {
  public:
-  SandboxMachine(const Options& options, const platform::sim::OsProfile& profile)
-      : machine_(root_.Path(), profile) {
+  SandboxMachine(const Options& options, const sim::OsProfile& profile)
+      : options_(options), machine_(PrepareRoot(root_, options), profile) {
     const fs::path setup(options.setup);
     const fs::path folder = setup.parent_path().empty() ? fs::path(".") : setup.parent_path();
     exe_ = kSetupFolder + setup.filename().string();
+    // The setup of an earlier run makes way for this one.
+    if (machine_.Files().FolderExists("C:\\Setup")) RemoveTree(machine_.Files(), "C:\\Setup");
     machine_.Files().CreateFolderTree("C:\\Setup");
     CopyIn(machine_, setup, exe_);
     for (const std::string& name : {setup.stem().string() + ".res", std::string("zel.lib"), std::string("setup.bmp"),
@@ -110,41 +99,94 @@ class SandboxMachine {
     machine_.Files().CreateFolderTree(machine_.Env().TempFolder());
   }
 
-  platform::sim::SimPlatform& Machine() { return machine_; }
+  sim::SimPlatform& Machine() { return machine_; }
   const std::string& Setup() const { return exe_; }
 
-  // One silent run of `exe` with `arguments`, reported against the machine as it was.
-  Report RunProgram(const std::string& exe, const std::string& arguments) {
+  // One run of `exe` with `arguments`, silent or with the wizard answered, reported
+  // against the machine as it was.
+  Report RunProgram(const std::string& exe, const std::string& arguments, const AnswerFile* answers) {
     machine_.Files().RemoveFile(kTrace);
     machine_.SimSys().SetExecutablePath(exe);
-    machine_.SimSys().SetCommandLine("\"" + exe + "\" " + arguments + " /s /l=" + kTrace);
+    machine_.SimSys().SetCommandLine("\"" + exe + "\" " + arguments + (answers ? "" : " /s") + " /l=" + kTrace);
+    machine_.SimUi().ClearLog();
     Report report;
-    const platform::sim::MachineSnapshot before = platform::sim::TakeSnapshot(machine_);
+    report.wizard = answers != nullptr;
+    const sim::MachineSnapshot before = sim::TakeSnapshot(machine_);
     const size_t restartsBefore = machine_.SimReboot().RestartRequests();
     {
+      std::unique_ptr<WizardUser> user;
+      if (answers) user = std::make_unique<WizardUser>(machine_, *answers);
       script::VariableStore store;
-      startup::Startup run(machine_, store);
-      report.exitCode = run.Run();
+      {
+        startup::Startup run(machine_, store);
+        report.exitCode = run.Run();
+      }
+      report.engineCache = store.Get("ENGINECACHE");
+      if (user) report.wizardPath = user->Steps();
     }
+    std::string trace;
+    machine_.Files().ReadWholeFile(kTrace, trace);
+    machine_.Files().RemoveFile(kTrace);
+    report.trace = TraceLines(trace);
+    for (const std::string& line : report.trace)
+      if (const size_t at = line.find("<RuntimeError>"); at != std::string::npos)
+        report.runtimeErrors.push_back(line.substr(at + 14, line.rfind("</RuntimeError>") - at - 14));
     // The trace is the report's, not a change the setup made.
-    report.changes = platform::sim::Differences(before, platform::sim::TakeSnapshot(machine_), [](const std::string& path) {
+    const sim::MachineSnapshot after = sim::TakeSnapshot(machine_);
+    report.changes = sim::Differences(before, after, [](const std::string& path) {
       return text::EqualsNoCase(path, kTrace);
     });
+    DescribeChanges(before, after, report);
     std::vector<platform::PendingFileOperation> operations;
     machine_.Reboot().PendingOperations(operations);
     for (const auto& op : operations)
       report.pendingAtRestart.push_back(op.to.empty() ? "delete " + op.from : "move " + op.from + " -> " + op.to);
     report.restartsRequested = machine_.SimReboot().RestartRequests() - restartsBefore;
-    std::string trace;
-    machine_.Files().ReadWholeFile(kTrace, trace);
-    report.trace = TraceLines(trace);
-    machine_.Files().RemoveFile(kTrace);
     return report;
   }
 
+  // The paths the options say must or must not be there, as the machine is now.
+  void CheckPaths(Report& report) {
+    for (const std::string& path : options_.mustExist)
+      if (!Exists(path)) report.failedChecks.push_back("missing: " + path);
+    for (const std::string& path : options_.mustNotExist)
+      if (Exists(path)) report.failedChecks.push_back("present: " + path);
+  }
+
+  // Keeps the machine in `folder` with the options of its Windows.
+  void Save(const std::string& folder) {
+    std::string error;
+    if (!machine_.SaveRegistry(&error)) throw std::runtime_error("cannot save the registry: " + error);
+    const fs::path target(folder);
+    fs::remove_all(target / kSavedRoot);
+    fs::create_directories(target);
+    fs::copy(root_.Path(), target / kSavedRoot, fs::copy_options::recursive);
+    std::ofstream out(target / kSavedWindows, std::ios::binary);
+    for (const std::string& a : WindowsArguments(options_)) out << a << "\n";
+    if (!out) throw std::runtime_error("cannot write " + (target / kSavedWindows).string());
+  }
+
  private:
-  platform::sim::testing::TempRoot root_;
-  platform::sim::SimPlatform machine_;
+  // A registry key (HKLM\..., HKEY_CURRENT_USER\..., as the engine sees it: the 32-bit
+  // view of a 64-bit Windows for the 32-bit engine), else a file or folder.
+  bool Exists(const std::string& path) {
+    static const std::pair<const char*, platform::RegRoot> kRoots[] = {
+        {"HKLM", platform::RegRoot::LocalMachine},  {"HKEY_LOCAL_MACHINE", platform::RegRoot::LocalMachine},
+        {"HKCU", platform::RegRoot::CurrentUser},   {"HKEY_CURRENT_USER", platform::RegRoot::CurrentUser},
+        {"HKCR", platform::RegRoot::ClassesRoot},   {"HKEY_CLASSES_ROOT", platform::RegRoot::ClassesRoot},
+        {"HKU", platform::RegRoot::Users},          {"HKEY_USERS", platform::RegRoot::Users}};
+    const size_t slash = path.find('\\');
+    const std::string head = path.substr(0, slash);
+    for (const auto& [name, root] : kRoots)
+      if (text::EqualsNoCase(head, name))
+        return machine_.Reg().KeyExists(root, slash == std::string::npos ? "" : path.substr(slash + 1),
+                                        platform::RegView::Default);
+    return machine_.Files().FileExists(path) || machine_.Files().FolderExists(path);
+  }
+
+  const Options& options_;
+  sim::testing::TempRoot root_;
+  sim::SimPlatform machine_;
   std::string exe_;
 };
 
@@ -154,8 +196,17 @@ std::string Properties(const Options& options) {
   return out;
 }
 
+std::optional<AnswerFile> LoadAnswers(const Options& options) {
+  if (options.answers.empty()) return std::nullopt;
+  if (!fs::is_regular_file(options.answers)) throw std::runtime_error("no answer file " + options.answers);
+  AnswerFile answers;
+  std::string error;
+  if (!ParseAnswerFile(ReadHost(options.answers), answers, error)) throw std::runtime_error(error);
+  return answers;
+}
+
 // The installed-programs entry's uninstall command of the product the run installed.
-std::string UninstallCommand(platform::sim::SimPlatform& machine) {
+std::string UninstallCommand(sim::SimPlatform& machine) {
   const std::string uninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
   for (auto root : {platform::RegRoot::LocalMachine, platform::RegRoot::CurrentUser}) {
     std::vector<std::string> products;
@@ -171,18 +222,57 @@ std::string UninstallCommand(platform::sim::SimPlatform& machine) {
   return {};
 }
 
-}  // namespace
-
-Report Run(const Options& options, const platform::sim::OsProfile& profile) {
-  SandboxMachine m(options, profile);
-  return m.RunProgram(m.Setup(), Properties(options));
+// The checks of the options about the run itself.
+void CheckRun(const Options& options, Report& report) {
+  if (options.expectExit && report.exitCode != *options.expectExit)
+    report.failedChecks.push_back("exit code " + std::to_string(report.exitCode) + ", expected " +
+                                  std::to_string(*options.expectExit));
+  if (options.noRuntimeError)
+    for (const std::string& error : report.runtimeErrors) report.failedChecks.push_back("runtime error: " + error);
 }
 
-CycleReport RunCycle(const Options& options, const platform::sim::OsProfile& profile) {
+}  // namespace
+
+bool LoadSavedWindows(Options& options, const std::vector<std::string>& arguments, std::string& error) {
+  if (options.machine.empty()) return true;
+  const fs::path folder(options.machine);
+  if (!fs::is_directory(folder / kSavedRoot) || !fs::is_regular_file(folder / kSavedWindows)) {
+    error = "no saved machine in " + options.machine;
+    return false;
+  }
+  Options saved;
+  if (!ParseArguments(text::SplitLines(ReadHost(folder / kSavedWindows)), saved, error)) return false;
+  // Each option of the Windows the command line does not give comes from the saved one.
+  auto given = [&](const char* flag) { return std::find(arguments.begin(), arguments.end(), flag) != arguments.end(); };
+  if (!given("--os")) options.os = saved.os;
+  if (!given("--bits")) options.bits = saved.bits;
+  if (!given("--user")) options.user = saved.user;
+  if (!given("--process")) options.process = saved.process;
+  if (!given("--sp")) options.servicePack = saved.servicePack;
+  if (!given("--elevated")) options.elevated = saved.elevated;
+  if (!given("--language")) options.language = saved.language;
+  if (!given("--codepage")) options.codePage = saved.codePage;
+  return true;
+}
+
+Report Run(const Options& options, const sim::OsProfile& profile) {
+  const std::optional<AnswerFile> answers = LoadAnswers(options);
+  SandboxMachine m(options, profile);
+  Report report = m.RunProgram(m.Setup(), Properties(options), answers ? &*answers : nullptr);
+  CheckRun(options, report);
+  m.CheckPaths(report);
+  if (!options.save.empty()) m.Save(options.save);
+  return report;
+}
+
+CycleReport RunCycle(const Options& options, const sim::OsProfile& profile) {
+  const std::optional<AnswerFile> answers = LoadAnswers(options);
   SandboxMachine m(options, profile);
   CycleReport cycle;
-  const platform::sim::MachineSnapshot before = platform::sim::TakeSnapshot(m.Machine());
-  cycle.install = m.RunProgram(m.Setup(), Properties(options));
+  const sim::MachineSnapshot before = sim::TakeSnapshot(m.Machine());
+  cycle.install = m.RunProgram(m.Setup(), Properties(options), answers ? &*answers : nullptr);
+  CheckRun(options, cycle.install);
+  m.CheckPaths(cycle.install);
   cycle.uninstallCommand = UninstallCommand(m.Machine());
   if (!cycle.uninstallCommand.empty()) {
     // As the installed-programs list starts it: the program in quotes, then its switches.
@@ -194,15 +284,18 @@ CycleReport RunCycle(const Options& options, const platform::sim::OsProfile& pro
     } else {
       program = command;
     }
-    cycle.removal = m.RunProgram(program, arguments);
+    cycle.removal = m.RunProgram(program, arguments, nullptr);
+    if (options.noRuntimeError)
+      for (const std::string& error : cycle.removal.runtimeErrors)
+        cycle.removal.failedChecks.push_back("runtime error in the removal: " + error);
     cycle.removed = true;
   }
   // What the restart after the removal takes away goes before the residue is counted.
   m.Machine().SimReboot().RestartMachine();
-  const platform::sim::MachineSnapshot after = platform::sim::TakeSnapshot(m.Machine());
+  const sim::MachineSnapshot after = sim::TakeSnapshot(m.Machine());
   // Kept on purpose: the uninstall logs (and the folder that holds them), and the mark
   // every setup program gives itself as a host application.
-  cycle.residue = platform::sim::Differences(before, after, [&](const std::string& path) {
+  cycle.residue = sim::Differences(before, after, [&](const std::string& path) {
     if (path.find(".NATIVE.") != std::string::npos && path.ends_with(".LOG")) return true;
     if (path.find("\\CLASSES\\APPLICATIONS") != std::string::npos) return true;
     auto it = after.files.lower_bound(path + "\\");
@@ -210,37 +303,31 @@ CycleReport RunCycle(const Options& options, const platform::sim::OsProfile& pro
       if (it->first.find(".NATIVE.") != std::string::npos && it->first.ends_with(".LOG")) return true;
     return false;
   });
+  if (!options.save.empty()) m.Save(options.save);
   return cycle;
 }
 
-std::string ReportText(const Options& o, const Report& r) {
-  std::string out = "setup:     " + o.setup + "\n" + "windows:   " + o.os + ", " + o.bits + "-bit, " + o.user + "\n" +
-                    "exit code: " + std::to_string(r.exitCode) + "\n" +
-                    "restarts asked for: " + std::to_string(r.restartsRequested) + "\n\n" + "changes (" +
-                    std::to_string(r.changes.size()) + "):\n";
-  for (const auto& c : r.changes) out += "  " + c + "\n";
-  out += "\nwaiting for the restart (" + std::to_string(r.pendingAtRestart.size()) + "):\n";
-  for (const auto& p : r.pendingAtRestart) out += "  " + p + "\n";
-  out += "\ntrace:\n";
-  for (const auto& t : r.trace) out += "  " + t + "\n";
+Outcome Carry(const Options& options, const sim::OsProfile& profile) {
+  Outcome out;
+  if (options.command == "cycle") {
+    const CycleReport cycle = RunCycle(options, profile);
+    out.text = CycleText(options, cycle);
+    out.json = CycleJson(options, cycle);
+    out.failures = cycle.install.failedChecks;
+    out.failures.insert(out.failures.end(), cycle.removal.failedChecks.begin(), cycle.removal.failedChecks.end());
+    if (!cycle.removed) out.failures.push_back("no installed-programs entry to remove the product with");
+    for (const std::string& r : cycle.residue) out.failures.push_back("residue: " + r);
+  } else {
+    const Report report = Run(options, profile);
+    out.text = ReportText(options, report);
+    out.json = ReportJson(options, report);
+    out.failures = report.failedChecks;
+  }
+  if (!out.failures.empty()) {
+    out.text += "\nchecks that failed (" + std::to_string(out.failures.size()) + "):\n";
+    for (const std::string& f : out.failures) out.text += "  " + f + "\n";
+  }
   return out;
-}
-
-std::string CycleText(const Options& o, const CycleReport& c) {
-  std::string out = "install:\n" + ReportText(o, c.install);
-  out += "\nremoval (" + (c.removed ? c.uninstallCommand : std::string("no installed-programs entry")) + "):\n";
-  if (c.removed) out += "exit code: " + std::to_string(c.removal.exitCode) + "\n";
-  out += "\nresidue after the removal and a restart (" + std::to_string(c.residue.size()) + "):\n";
-  for (const auto& r : c.residue) out += "  " + r + "\n";
-  return out;
-}
-
-std::string ReportJson(const Options& o, const Report& r) {
-  return "{\n  \"setup\": " + JsonString(o.setup) + ",\n  \"windows\": {\"os\": " + JsonString(o.os) +
-         ", \"bits\": " + o.bits + ", \"user\": " + JsonString(o.user) + "},\n  \"exitCode\": " +
-         std::to_string(r.exitCode) + ",\n  \"restartsRequested\": " + std::to_string(r.restartsRequested) +
-         ",\n  \"changes\": " + JsonList(r.changes) + ",\n  \"pendingAtRestart\": " + JsonList(r.pendingAtRestart) +
-         ",\n  \"trace\": " + JsonList(r.trace) + "\n}\n";
 }
 
 }  // namespace qv::sandbox

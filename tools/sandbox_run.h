@@ -1,25 +1,14 @@
 #pragma once
 // The sandbox runner: a built setup run on the simulated Windows of the host build, and
 // the report of what it changed.
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/sim/os_profiles.h"
+#include "tools/sandbox_answers.h"
+#include "tools/sandbox_options.h"
 
 namespace qv::sandbox {
-
-struct Options {
-  std::string setup;  // the host path of the setup program
-  std::string os = "7";
-  std::string bits = "64";
-  std::string user = "admin";
-  std::string json;  // a file for the report as JSON; empty for none
-  std::vector<std::string> properties;  // NAME=VALUE, handed on the command line
-};
-
-// The simulated Windows the options ask for; nothing for an unknown one.
-std::optional<platform::sim::OsProfile> ProfileOf(const Options& o);
 
 struct Report {
   int exitCode = 0;
@@ -27,11 +16,19 @@ struct Report {
   std::vector<std::string> changes;           // + - ~ lines, files then registry
   std::vector<std::string> pendingAtRestart;  // "delete X", "move X -> Y"
   std::vector<std::string> trace;             // the engine's trace log
+  std::vector<std::string> runtimeErrors;     // the script's, as the trace names them
+  bool wizard = false;                        // shown and answered, not silent
+  std::vector<WizardStep> wizardPath;
+  // What the changes mean to a user.
+  std::vector<std::string> shortcuts;          // "+ C:\...\App.lnk -> C:\App\app.exe args"
+  std::vector<std::string> services;           // "+ Name: "DisplayName"=..., "ImagePath"=..."
+  std::vector<std::string> installedPrograms;  // the installed-programs entries' changed values
+  std::string engineCache;                     // the folder, when the setup used one
+  std::vector<std::string> engineCacheFiles;   // what it holds after the run, with sizes
+  std::vector<std::string> uninstallLog;       // "C:\...\x.native: Delete File "C:\..."" per entry
+  // The checks of the options about the run and the machine it left that failed.
+  std::vector<std::string> failedChecks;
 };
-
-// Copies the setup with what travels with it to C:\Setup\ of a fresh simulated machine,
-// runs it silently with the properties and reports what changed.
-Report Run(const Options& options, const platform::sim::OsProfile& profile);
 
 // Install, then remove as the installed-programs list would (its uninstall command), let
 // the machine restart, and list what is left beyond what the engine keeps (the uninstall
@@ -43,10 +40,27 @@ struct CycleReport {
   Report removal;
   std::vector<std::string> residue;
 };
+
+// A machine given by --machine starts with the Windows options it was saved with, except
+// those the command line gives (`arguments`, already read into `options`).
+// False with the reason when the folder holds no saved machine.
+bool LoadSavedWindows(Options& options, const std::vector<std::string>& arguments, std::string& error);
+
+Report Run(const Options& options, const platform::sim::OsProfile& profile);
 CycleReport RunCycle(const Options& options, const platform::sim::OsProfile& profile);
+
+// What the command line asked for, carried out: the report as text and JSON, and the
+// checks that failed.
+struct Outcome {
+  std::string text;
+  std::string json;
+  std::vector<std::string> failures;
+};
+Outcome Carry(const Options& options, const platform::sim::OsProfile& profile);
 
 std::string ReportText(const Options& options, const Report& report);
 std::string CycleText(const Options& options, const CycleReport& cycle);
 std::string ReportJson(const Options& options, const Report& report);
+std::string CycleJson(const Options& options, const CycleReport& cycle);
 
 }  // namespace qv::sandbox
