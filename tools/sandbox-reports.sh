@@ -9,7 +9,8 @@
 # Windows 8 64-bit as a standard user (who may not write to Program Files: the photo
 # viewer's install fails there and is taken back); the photo viewer also through its
 # wizard with the answers in examples/photo-viewer/sandbox-answers.txt, and through a
-# whole cycle (install, removal from the installed-programs list, restart, residue).
+# whole cycle (install, removal from the installed-programs list, restart, residue), and
+# as an upgrade of an earlier version on a machine kept from its install.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-docs/sandbox}")
@@ -40,5 +41,14 @@ answers=examples/photo-viewer/sandbox-answers.txt
     --json "$out/photo-viewer-wizard-7-64-admin.json" > "$out/photo-viewer-wizard-7-64-admin.txt" || true
 "$sandbox" cycle "$work/photo-viewer/setup.exe" --os 7 --bits 64 SAMPLES=TRUE \
     > "$out/photo-viewer-cycle-7-64-admin.txt" || true
-sed -i "s|$work|BUILD|g" "$out"/photo-viewer-wizard-* "$out"/photo-viewer-cycle-*
+# An upgrade: version 2.4.1.0 installed and the machine kept, then a 2.5.0.0 build of
+# the same product run on it, which removes the old version through its uninstall log.
+cp -r examples/photo-viewer "$work/newer"
+sed -i 's/Version 2\.4\.1\.0/Version 2.5.0.0/' "$work/newer/setup.qvs"
+build/host/bin/qvbuild build "$work/newer/setup.qvs" --engine build/win32/bin/quorvane.exe \
+    --zel build/win32/bin/zel.lib --out "$work/newer/out/setup" > /dev/null
+"$sandbox" run "$work/photo-viewer/setup.exe" --os 7 --bits 64 --save "$work/machine" > /dev/null
+"$sandbox" run "$work/newer/out/setup.exe" --machine "$work/machine" --expect-exit 0 \
+    > "$out/photo-viewer-upgrade-7-64-admin.txt" || true
+sed -i "s|$work|BUILD|g" "$out"/photo-viewer-wizard-* "$out"/photo-viewer-cycle-* "$out"/photo-viewer-upgrade-*
 ls "$out"

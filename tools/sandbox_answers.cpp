@@ -298,7 +298,9 @@ void WizardUser::Answer(WindowHandle window, const PageAnswer& answer, WizardSte
 void WizardUser::Watch(WindowHandle window, size_t showing) {
   if (watchdog_) machine_.Ui().StopTimer(watchdog_);
   stalls_ = 0;
-  watchdog_ = machine_.Ui().StartTimer(5000, [this, window, showing] {
+  // The engine answers a click at once on the simulated machine: two seconds of a page
+  // that stays are plenty.
+  watchdog_ = machine_.Ui().StartTimer(2000, [this, window, showing] {
     sim::SimWindowHost& host = machine_.SimWindows();
     if (pages_.size() != showing || !host.Exists(window) || !host.IsShowing(window) || !host.IsModal(window)) return;
     // Nothing the user could do ends the page: the run would wait for ever. The error

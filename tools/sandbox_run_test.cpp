@@ -136,12 +136,13 @@ TEST(Sandbox, AnswerFilesAreReadStrictly) {
   }
 }
 
-// A page with an edit bound to NAME, and Next as its default button when `withDefault`.
-std::string AskPage(bool withDefault) {
+// A page with an edit bound to NAME, and Next as its default button when `withDefault`
+// (greyed when `greyed`).
+std::string AskPage(bool withDefault, bool greyed = false) {
   return std::string("object Ask: TForm\n  Caption = 'Ask'\n  ClientWidth = 400\n  ClientHeight = 300\n") +
          "  object edtName: TEdit\n    Hint = 'NAME'\n  end\n"
          "  object btnNext: TButton\n    Caption = '&Next >'\n    Tag = 1\n" +
-         (withDefault ? "    Default = True\n" : "") +
+         (withDefault ? "    Default = True\n" : "") + (greyed ? "    Enabled = False\n" : "") +
          "  end\n  object btnCancel: TButton\n    Caption = 'Cancel'\n    Tag = 3\n  end\nend\n";
 }
 
@@ -160,27 +161,31 @@ TEST(Sandbox, TheWizardIsAnsweredFromTheFile) {
   const struct {
     const char* name;
     bool withDefault;
+    bool greyed;
     const char* answers;
     const char* folder;  // what the run created; empty for nothing
     std::vector<std::string> path;
   } cases[] = {
-      {"typed on each showing, a box answered", true,
+      {"typed on each showing, a box answered", true, false,
        "[ask]\ntype edtName = First\n[ask]\ntype edtName = Second\n[message boxes]\nsure = No\n",
        "+ folder C:\\APP\\SECOND-NO (folder)",
        {"ask \"Ask - Quorvane Wizard\"; typed \"First\" into edtName -> Next >", "ask \"Ask - Quorvane Wizard\"; typed \"Second\" into edtName -> Next >",
         "message box \"Sandbox\": \"Are you sure?\" -> No"}},
-      {"default buttons only", true, "", "+ folder C:\\APP\\NONE-YES (folder)",
+      {"default buttons only", true, false, "", "+ folder C:\\APP\\NONE-YES (folder)",
        {"ask \"Ask - Quorvane Wizard\" -> Next >", "ask \"Ask - Quorvane Wizard\" -> Next >",
         "message box \"Sandbox\": \"Are you sure?\"; the default button -> Yes"}},
-      {"a page without a default button is given up", false, "", "",
+      {"a page without a default button is given up", false, false, "", "",
        {"ask \"Ask - Quorvane Wizard\" -> (closed)", "    ! no default button: Cancel was pressed"}},
-      {"a button that is not there", true, "[ask]\npress = Finish\n", "",
+      {"a button that is not there", true, false, "[ask]\npress = Finish\n", "",
        {"ask \"Ask - Quorvane Wizard\" -> (closed)", "    ! no button Finish: Cancel was pressed"}},
+      {"a greyed button leaves the page up until the user gives up", true, true, "[ask]\npress = btnNext\n", "",
+       {"ask \"Ask - Quorvane Wizard\" -> Next >", "    ! click refused: the control is disabled",
+        "    ! the page stayed after the answer: Cancel was pressed"}},
   };
   for (const auto& c : cases) {
     platform::sim::testing::TempRoot host;
     Options o;
-    o.setup = PutSetup(host.Path(), lines, {{"ask.dfm", AskPage(c.withDefault)}, {"ask.dfm.zelf", ""}});
+    o.setup = PutSetup(host.Path(), lines, {{"ask.dfm", AskPage(c.withDefault, c.greyed)}, {"ask.dfm.zelf", ""}});
     o.answers = (fs::path(host.Path()) / std::string("answers.txt")).string();
     WriteHost(o.answers, c.answers);
     const Report r = sandbox::Run(o, *ProfileOf(o));
