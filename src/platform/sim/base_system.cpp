@@ -16,11 +16,11 @@ std::string VersionText(const OsProfile& p) { return std::to_string(p.version.ma
 
 // Writes a string value unless the value is there already.
 void Seed(SimRegistry& reg, RegRoot root, const std::string& key, const std::string& name, const std::string& text,
-          RegView view) {
+          RegView view, uint32_t type = regtype::kSz) {
   reg.CreateKey(root, key, view);
   RegValue existing;
   if (reg.ReadValue(root, key, name, existing, view) == kSuccess) return;
-  reg.WriteValue(root, key, name, RegValue::String(text), view);
+  reg.WriteValue(root, key, name, RegValue::String(text, type), view);
 }
 
 FileVersionInfo VersionOf(const FourPartVersion& v, uint16_t language) {
@@ -189,7 +189,26 @@ void SeedRegistry(SimRegistry& reg, const OsProfile& p) {
   if (p.NtFamily()) {
     user("Environment", "TEMP", winpath::ExcludeTrailingBackslash(f.temp));
     user("Environment", "TMP", winpath::ExcludeTrailingBackslash(f.temp));
+    // The system's own variables, as Windows keeps them (the paths expandable).
+    const std::string environment = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+    auto systemValue = [&](const char* name, const std::string& value, uint32_t type = regtype::kExpandSz) {
+      Seed(reg, RegRoot::LocalMachine, environment, name, value, RegView::Default, type);
+    };
+    std::string path = "%SystemRoot%\\system32;%SystemRoot%;%SystemRoot%\\System32\\Wbem";
+    if (p.AtLeast(6, 1)) path += ";%SYSTEMROOT%\\System32\\WindowsPowerShell\\v1.0\\";
+    systemValue("Path", path);
+    systemValue("ComSpec", "%SystemRoot%\\system32\\cmd.exe");
+    systemValue("windir", "%SystemRoot%");
+    systemValue("TEMP", "%SystemRoot%\\TEMP");
+    systemValue("TMP", "%SystemRoot%\\TEMP");
+    systemValue("OS", "Windows_NT", regtype::kSz);
+    systemValue("PATHEXT", std::string(".COM;.EXE;.BAT;.CMD;.VBS;.VBE;.JS;.JSE;.WSF;.WSH") + (p.AtLeast(6, 0) ? ";.MSC" : ""),
+           regtype::kSz);
+    systemValue("NUMBER_OF_PROCESSORS", "2", regtype::kSz);
+    systemValue("PROCESSOR_ARCHITECTURE", p.os64 ? "AMD64" : "x86", regtype::kSz);
   }
+  // Where programs register themselves as applications (every setup marks itself there).
+  reg.CreateKey(RegRoot::LocalMachine, "SOFTWARE\\Classes\\Applications", RegView::Default);
   reg.SetRules(rules);
 }
 
