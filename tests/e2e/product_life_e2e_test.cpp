@@ -24,7 +24,9 @@ constexpr const char* kProductCode = "{6B1E2F3A-4C5D-4E6F-8A7B-9C0D1E2F3A4B}";
 constexpr const char* kTitle = "Brelmont Photo Viewer";
 const std::string kUninstallKey = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 const std::string kPages = "^Brelmont Photo Viewer Setup";
-const std::string kTarget = "C:\\Program Files\\Brelmont\\Photo Viewer\\";
+// A 32-bit product's folder on 64-bit Windows (the prefix is given the x86 folder values
+// Windows has, whichever test runs first).
+const std::string kTarget = "C:\\Program Files (x86)\\Brelmont\\Photo Viewer\\";
 
 ProcessResult Reg(const std::vector<std::string>& args) {
   return Wine::Get().Run(Wine::Get().HostPath("C:\\windows\\system32\\reg.exe"), args);
@@ -55,6 +57,7 @@ class ProductLifeE2E : public ::testing::Test {
   void SetUp() override {
     if (!HaveDisplay()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
     Wine& wine = Wine::Get();
+    ASSERT_EQ(wine.Ensure32BitFolderValues(), "");
     media_ = wine.HostPath("C:\\qv-life\\media");
     fs::remove_all(wine.HostPath("C:\\qv-life"));
     fs::create_directories(media_);

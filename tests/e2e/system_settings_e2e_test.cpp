@@ -33,21 +33,6 @@ std::map<std::string, std::string> Results() {
   return values;
 }
 
-// 64-bit Windows keeps the x86 folders under the folder values of its 32-bit registry
-// view. A prefix made by a wine without 32-bit support has no such view yet; the values
-// are put there as Windows has them.
-void Ensure32BitFolderValues() {
-  const std::string reg = Wine::Get().HostPath("C:\\windows\\system32\\reg.exe");
-  const std::string key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion";
-  const std::pair<const char*, const char*> values[] = {{"ProgramFilesDir", "C:\\Program Files (x86)"},
-                                                        {"CommonFilesDir", "C:\\Program Files (x86)\\Common Files"}};
-  for (const auto& [name, value] : values) {
-    if (Wine::Get().Run(reg, {"query", key, "/v", name, "/reg:32"}).exitCode == 0) continue;
-    ProcessResult added = Wine::Get().Run(reg, {"add", key, "/v", name, "/d", value, "/f", "/reg:32"});
-    ASSERT_EQ(added.exitCode, 0) << added.output;
-  }
-}
-
 bool IsNumber(const std::string& s) {
   int64_t n = 0;
   return text::ParseInt64(s, n);
@@ -56,7 +41,7 @@ bool IsNumber(const std::string& s) {
 TEST(SystemSettingsE2E, TheRealSystemAnswersTheQueries) {
   std::error_code ignored;
   std::filesystem::remove(Wine::Get().HostPath(kResults), ignored);
-  Ensure32BitFolderValues();
+  ASSERT_EQ(Wine::Get().Ensure32BitFolderValues(), "");
   SetupFixture setup;
   setup.Build(Compile("system_settings.qvs"), kSupport);
   ProcessResult r = setup.Run({"/s", SetupFixture::kTraceArg});
@@ -85,8 +70,7 @@ TEST(SystemSettingsE2E, TheRealSystemAnswersTheQueries) {
   for (const auto& f : folders) EXPECT_TRUE(text::EqualsNoCase(v[f.name], f.folder)) << f.name << "=" << v[f.name];
 
   // Wine's user is an administrator of a machine it is the only user of.
-  const std::string temp = Wine::Get().TempFolder();  // C:\users\NAME\Temp\ .
-  const std::string user = temp.substr(9, temp.find('\\', 9) - 9);
+  const std::string user = Wine::Get().User();
   EXPECT_TRUE(text::EqualsNoCase(v["USER"], user)) << v["USER"];
   EXPECT_EQ(v["ADMIN"], "TRUE");
   EXPECT_EQ(v["USERLEVEL"], "ADMIN");

@@ -121,7 +121,8 @@ Wine& Wine::Get() {
 Wine::Wine() {
   wine_ = Env("WINE", "/usr/lib/wine/wine64");
   setenv("WINEDEBUG", "-all", 1);
-  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+  // No desktop menu entries in the host user's home for the shortcuts the setups make.
+  setenv("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d", 1);
   prefix_ = Env("WINEPREFIX");
   if (prefix_.empty()) {
     char pattern[] = "/tmp/qv-e2e-wine.XXXXXX";
@@ -184,6 +185,19 @@ int64_t Wine::RunForExitCode(const std::string& exe, const std::vector<std::stri
   size_t at = run.output.rfind("exit code ");
   if (run.timedOut || at == std::string::npos) return -1;
   return std::strtoll(run.output.c_str() + at + 10, nullptr, 10);
+}
+
+std::string Wine::Ensure32BitFolderValues() {
+  const std::string reg = HostPath("C:\\windows\\system32\\reg.exe");
+  const std::string key = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion";
+  const std::pair<const char*, const char*> values[] = {{"ProgramFilesDir", "C:\\Program Files (x86)"},
+                                                        {"CommonFilesDir", "C:\\Program Files (x86)\\Common Files"}};
+  for (const auto& [name, value] : values) {
+    if (Run(reg, {"query", key, "/v", name, "/reg:32"}).exitCode == 0) continue;
+    ProcessResult added = Run(reg, {"add", key, "/v", name, "/d", value, "/f", "/reg:32"});
+    if (added.exitCode != 0) return added.output.empty() ? "reg add failed" : added.output;
+  }
+  return {};
 }
 
 std::string Wine::HostPath(const std::string& windowsPath) const {

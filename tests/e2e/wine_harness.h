@@ -56,6 +56,12 @@ class Wine {
   std::string HostPath(const std::string& windowsPath) const;
   // The user's temporary folder inside the prefix, as a Windows path with a backslash.
   std::string TempFolder() const { return "C:\\users\\" + user_ + "\\Temp\\"; }
+  // The prefix's user, whose profile is C:\users\NAME.
+  const std::string& User() const { return user_; }
+  // 64-bit Windows keeps the x86 folders under the folder values of its 32-bit registry
+  // view. A prefix made by a wine without 32-bit support has no such view yet; the values
+  // are put there as Windows has them. Empty, or what reg.exe said when it could not.
+  std::string Ensure32BitFolderValues();
 
  private:
   Wine();
