@@ -6,7 +6,7 @@
 #
 # Each example is built with the product engine (the 32-bit one) and run silently on
 # Windows XP 32-bit as an administrator, Windows 7 64-bit as an administrator and
-# Windows 8 64-bit as a standard user (who may not write to Program Files: the photo
+# Windows 10 64-bit as a standard user (who may not write to Program Files: the photo
 # viewer's install fails there and is taken back); the photo viewer also through its
 # wizard with the answers in examples/photo-viewer/sandbox-answers.txt, and through a
 # whole cycle (install, removal from the installed-programs list, restart, residue), and
@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 sandbox=build/host/bin/qvsandbox
 profiles=("xp-32-admin:--os xp --bits 32 --user admin"
           "7-64-admin:--os 7 --bits 64 --user admin"
-          "8-64-standard:--os 8 --bits 64 --user standard")
+          "10-64-standard:--os 10 --bits 64 --user standard")
 
 for example in minimal gallery photo-viewer; do
   build/host/bin/qvbuild build "examples/$example/setup.qvs" --engine build/win32/bin/quorvane.exe \

@@ -8,7 +8,7 @@ const char* const kUsage =
     "usage: qvsandbox run|cycle SETUP.exe [options] [NAME=VALUE ...]\n"
     "\n"
     "the simulated Windows:\n"
-    "  --os 98|xp|vista|7|8      the version (7)\n"
+    "  --os 98|xp|vista|7|8|10   the version (7)\n"
     "  --sp N                    its service pack (the version's last one)\n"
     "  --bits 32|64              the system (64)\n"
     "  --user admin|standard     the account (admin)\n"
@@ -77,7 +77,7 @@ bool ParseArguments(const std::vector<std::string>& args, Options& o, std::strin
       return false;
     };
     if (a == "--os") {
-      if (!OneOf(v, {"98", "xp", "vista", "7", "8"})) return wrong();
+      if (!OneOf(v, {"98", "xp", "vista", "7", "8", "10"})) return wrong();
       o.os = v;
     } else if (a == "--bits") {
       if (!OneOf(v, {"32", "64"})) return wrong();
@@ -173,6 +173,8 @@ std::optional<platform::sim::OsProfile> ProfileOf(const Options& o) {
     profile = p::Windows7Sp1(bits, account);
   else if (o.os == "8")
     profile = p::Windows8(bits, account);
+  else if (o.os == "10")
+    profile = p::Windows10(bits, account);
   else
     return std::nullopt;
   if (o.servicePack && profile.NtFamily()) {

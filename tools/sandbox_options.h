@@ -17,7 +17,7 @@ struct Options {
 
   // The simulated Windows. A machine loaded from a saved folder starts with the options
   // it was saved with; those given on the command line replace them.
-  std::string os = "7";  // 98 | xp | vista | 7 | 8
+  std::string os = "7";  // 98 | xp | vista | 7 | 8 | 10
   std::string bits = "64";
   std::string user = "admin";  // admin | standard
   std::optional<int> servicePack;

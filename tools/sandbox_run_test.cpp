@@ -284,6 +284,7 @@ TEST(Sandbox, OptionsDescribeTheWindows) {
       {{"--language", "0x0419"}, "7 SP1, 64-bit, admin (elevated), language 1049, code page 1251"},
       {{"--language", "1041", "--user", "standard"}, "7 SP1, 64-bit, standard, language 1041, code page 932"},
       {{"--process", "64"}, "7 SP1, 64-bit, admin (elevated), language 1033, code page 1252, engine as a 64-bit program"},
+      {{"--os", "10", "--user", "standard"}, "10, 64-bit, standard, language 1033, code page 1252"},
       {{"--bits", "32", "--process", "64"}, ""},
   };
   for (const auto& c : cases) {

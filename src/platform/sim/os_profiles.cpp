@@ -363,6 +363,14 @@ OsProfile Windows8(Bits bits, Account account) {
   return Equip(p, 8192, 1920, 1080, 32, "9.10.9200.16384", {6, 2, 9200, 16384}, {6, 2, 9200, 16384});
 }
 
+// The engine's manifest names Windows 7 as the last system it knows, so from Windows 8.1
+// on the version functions give it 6.2.9200, as they give every such program; the
+// system's own files carry the real version.
+OsProfile Windows10(Bits bits, Account account) {
+  OsProfile p = Nt("Windows 10 (22H2)", 6, 2, 9200, "", 0, bits, account);
+  return Equip(p, 16384, 1920, 1080, 32, "9.11.19041.0", {10, 0, 19041, 3636}, {10, 0, 19041, 3636});
+}
+
 OsProfile Default() { return Windows7Sp1(); }
 
 namespace {

@@ -116,6 +116,9 @@ OsProfile Windows7Sp1(Bits bits = Bits::k64, Account account = Account::kAdminis
 // Windows Server 2008 (6.0.6001, which shipped as Service Pack 1).
 OsProfile WindowsServer2008(Bits bits = Bits::k64, Account account = Account::kAdministrator);
 OsProfile Windows8(Bits bits = Bits::k64, Account account = Account::kAdministrator);
+// Windows 10 22H2 as the engine sees it: the version functions give a program whose
+// manifest stops at Windows 7 the 6.2.9200 of Windows 8.
+OsProfile Windows10(Bits bits = Bits::k64, Account account = Account::kAdministrator);
 OsProfile Default();
 // The same Windows in another language: the user's and the system's language and the
 // ANSI code page that goes with them (Russian: 1251, Japanese: 932, double-byte).
