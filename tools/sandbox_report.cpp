@@ -1,6 +1,8 @@
 #include "tools/sandbox_report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "common/text.h"
 
@@ -57,6 +59,27 @@ void KeyChanges(const sim::MachineSnapshot& before, const sim::MachineSnapshot& 
 
 std::vector<std::string> Lines(const std::string& bytes) { return text::SplitLines(bytes); }
 
+constexpr std::string_view kSystemEnvironment =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CURRENTCONTROLSET\\CONTROL\\SESSION MANAGER\\ENVIRONMENT";
+
+// The values of one key that a run added, changed or removed, each line led by `who`.
+void ValueChanges(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                  const std::string& who, std::vector<std::string>& out) {
+  using sim::snapshot_detail::ValueName;
+  std::map<std::string, std::string> was, now;
+  for (const auto& v : before) was[text::UpperCase(ValueName(v))] = v;
+  for (const auto& v : after) now[text::UpperCase(ValueName(v))] = v;
+  for (const auto& [name, line] : now) {
+    auto w = was.find(name);
+    if (w == was.end())
+      out.push_back("+ " + who + line);
+    else if (w->second != line)
+      out.push_back("~ " + who + w->second + " -> " + line.substr(line.find('=') + 1));
+  }
+  for (const auto& [name, line] : was)
+    if (!now.contains(name)) out.push_back("- " + who + line);
+}
+
 }  // namespace
 
 void DescribeChanges(const sim::MachineSnapshot& before,
@@ -85,6 +108,18 @@ void DescribeChanges(const sim::MachineSnapshot& before,
                              Join(Values(values, {"DisplayName", "ImagePath", "Start", "ObjectName"}), ", "));
              },
              report.services);
+  // The environment variables of the system and of the user (whose keys lie below
+  // HKEY_USERS\<SID>).
+  for (const auto& [key, values] : after.keys) {
+    const bool system = key == kSystemEnvironment;
+    const bool user = key.starts_with("HKEY_USERS\\S-") && key.ends_with("\\ENVIRONMENT") &&
+                      std::count(key.begin(), key.end(), '\\') == 2;
+    if (!system && !user) continue;
+    const auto was = before.keys.find(key);
+    ValueChanges(was == before.keys.end() ? std::vector<std::string>() : was->second, values,
+                 system ? "system " : "user ", report.environment);
+  }
+
   KeyChanges(before, after, kUninstall,
              [](const std::string& sign, const std::string& key, const std::vector<std::string>& values,
                 std::vector<std::string>& out) {
@@ -166,7 +201,7 @@ std::string JsonMembers(const Report& r, const std::string& indent) {
          std::to_string(r.restartsRequested) + ",\n" + in + "\"runtimeErrors\": " + JsonList(r.runtimeErrors, in) +
          ",\n" + in + "\"failedChecks\": " + JsonList(r.failedChecks, in) + ",\n" + in + "\"wizard\": " +
          (r.wizard ? "true" : "false") + ",\n" + in + "\"wizardPath\": " + JsonSteps(r.wizardPath, in) + ",\n" + in +
-         "\"shortcuts\": " + JsonList(r.shortcuts, in) + ",\n" + in + "\"services\": " + JsonList(r.services, in) +
+         "\"shortcuts\": " + JsonList(r.shortcuts, in) + ",\n" + in + "\"services\": " + JsonList(r.services, in) + ",\n" + in + "\"environment\": " + JsonList(r.environment, in) +
          ",\n" + in + "\"installedPrograms\": " + JsonList(r.installedPrograms, in) + ",\n" + in +
          "\"engineCache\": " + JsonString(r.engineCache) + ",\n" + in + "\"engineCacheFiles\": " +
          JsonList(r.engineCacheFiles, in) + ",\n" + in + "\"uninstallLog\": " + JsonList(r.uninstallLog, in) + ",\n" +
@@ -211,6 +246,7 @@ std::string ReportText(const Options& o, const Report& r) {
   Section(out, "runtime errors", r.runtimeErrors, false);
   Section(out, "shortcuts", r.shortcuts);
   Section(out, "services", r.services);
+  Section(out, "environment", r.environment);
   Section(out, "installed-programs entry", r.installedPrograms);
   if (!r.engineCacheFiles.empty()) Section(out, "engine cache " + r.engineCache, r.engineCacheFiles);
   Section(out, "uninstall log", r.uninstallLog);

@@ -22,6 +22,7 @@ struct Report {
   // What the changes mean to a user.
   std::vector<std::string> shortcuts;          // "+ C:\...\App.lnk -> C:\App\app.exe args"
   std::vector<std::string> services;           // "+ Name: "DisplayName"=..., "ImagePath"=..."
+  std::vector<std::string> environment;        // "+ user "NAME"="value"", "~ system "Path"=... -> ..."
   std::vector<std::string> installedPrograms;  // the installed-programs entries' changed values
   std::string engineCache;                     // the folder, when the setup used one
   std::vector<std::string> engineCacheFiles;   // what it holds after the run, with sizes

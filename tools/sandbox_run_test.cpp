@@ -47,6 +47,7 @@ TEST(Sandbox, ReportsWhatASetupChangesOnEachSimulatedWindows) {
   Options o;
   o.setup = PutSetup(host.Path(), {{"Set Variable", {"NATIVE_ENGINE", "TRUE"}},
                                    {"Create Folder", {"C:\\App\\$NAME$"}},
+                                   {"Set Environment", {"QV_HOME", "C:\\App", "0", "2", "FALSE", "FALSE"}},
                                    {"Reboot Computer"}});
   o.properties = {"NAME=Given"};
   for (const char* os : {"xp", "7"}) {
@@ -56,6 +57,7 @@ TEST(Sandbox, ReportsWhatASetupChangesOnEachSimulatedWindows) {
     EXPECT_TRUE(Has(r.changes, "+ folder C:\\APP (folder)")) << os;
     EXPECT_TRUE(Has(r.changes, "+ folder C:\\APP\\GIVEN (folder)")) << os;
     EXPECT_EQ(r.restartsRequested, 1u) << os;
+    EXPECT_EQ(r.environment, std::vector<std::string>{"+ user \"QV_HOME\"=\"C:\\\\App\""}) << os;
     ASSERT_FALSE(r.trace.empty()) << os;
     EXPECT_EQ(r.trace.front(), "<Quorvane>") << os;
     EXPECT_EQ(r.trace.back(), "</Quorvane>") << os;
