@@ -166,24 +166,18 @@ int ItemOf(sim::SimWindowHost& host, WindowHandle list, const std::string& wante
   return -1;
 }
 
-// The window's first visible, enabled button marked as its default; 0 for none.
-WindowHandle DefaultButton(sim::SimWindowHost& host, WindowHandle parent) {
+// The window's first button with the option (Enter's default, Escape's cancel); 0 for
+// none.
+WindowHandle ButtonMarked(sim::SimWindowHost& host, WindowHandle parent, uint32_t option) {
   for (WindowHandle c : host.Children(parent)) {
-    if (host.KindOf(c) == ControlKind::Button && (host.OptionsOf(c) & platform::control_option::kDefaultButton) &&
-        host.IsShowing(c) && host.IsEnabled(c))
-      return c;
-    if (WindowHandle inner = DefaultButton(host, c)) return inner;
+    if (host.KindOf(c) == ControlKind::Button && (host.OptionsOf(c) & option)) return c;
+    if (WindowHandle inner = ButtonMarked(host, c, option)) return inner;
   }
   return 0;
 }
 
-WindowHandle CancelButton(sim::SimWindowHost& host, WindowHandle parent) {
-  for (WindowHandle c : host.Children(parent)) {
-    if (host.KindOf(c) == ControlKind::Button && (host.OptionsOf(c) & platform::control_option::kCancelButton))
-      return c;
-    if (WindowHandle inner = CancelButton(host, c)) return inner;
-  }
-  return 0;
+bool Usable(sim::SimWindowHost& host, WindowHandle control) {
+  return control && host.IsShowing(control) && host.IsEnabled(control);
 }
 
 }  // namespace
@@ -282,8 +276,10 @@ void WizardUser::Answer(WindowHandle window, const PageAnswer& answer, WizardSte
       }
     }
   }
-  WindowHandle button = answer.press.empty() ? DefaultButton(host, window) : find(answer.press);
-  if (!button) {
+  WindowHandle button = answer.press.empty()
+                            ? ButtonMarked(host, window, platform::control_option::kDefaultButton)
+                            : find(answer.press);
+  if (!button || (answer.press.empty() && !Usable(host, button))) {
     step.answer = "(closed)";
     GiveUp(window, answer.press.empty() ? "no default button" : "no button " + answer.press, step);
     return;
@@ -318,9 +314,9 @@ void WizardUser::GiveUp(WindowHandle window, const std::string& why, WizardStep&
   sim::SimWindowHost& host = machine_.SimWindows();
   machine_.SimUi().AnswerMessageBox(platform::mb::kIdYes);
   // The page's cancel button (Escape's, else the one so called), else its close box.
-  WindowHandle cancel = CancelButton(host, window);
+  WindowHandle cancel = ButtonMarked(host, window, platform::control_option::kCancelButton);
   if (!cancel) cancel = host.FindControl(window, "Cancel");
-  if (cancel && host.IsShowing(cancel) && host.IsEnabled(cancel)) {
+  if (Usable(host, cancel)) {
     step.problems.push_back(why + ": " + text::ReplaceAll(host.Text(cancel), "&", "") + " was pressed");
     host.Click(cancel);
   } else {
