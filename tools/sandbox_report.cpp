@@ -262,6 +262,8 @@ std::string CycleText(const Options& o, const CycleReport& c) {
   out += "\nremoval (" + (c.removed ? c.uninstallCommand : std::string("no installed-programs entry")) + "):\n";
   if (c.removed) {
     out += "exit code: " + std::to_string(c.removal.exitCode) + "\n";
+    if (c.removal.wizard)
+      out += "\nwizard (" + std::to_string(c.removal.wizardPath.size()) + " windows):\n" + WizardText(c.removal.wizardPath);
     Section(out, "runtime errors", c.removal.runtimeErrors, false);
     Section(out, "changes", c.removal.changes);
   }

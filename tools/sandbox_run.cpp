@@ -275,7 +275,8 @@ CycleReport RunCycle(const Options& options, const sim::OsProfile& profile) {
   m.CheckPaths(cycle.install);
   cycle.uninstallCommand = UninstallCommand(m.Machine());
   if (!cycle.uninstallCommand.empty()) {
-    // As the installed-programs list starts it: the program in quotes, then its switches.
+    // As the installed-programs list starts it: the program in quotes, then its switches;
+    // with its windows answered from the same file when the install's were.
     std::string command = cycle.uninstallCommand, program, arguments;
     if (!command.empty() && command[0] == '"') {
       const size_t close = command.find('"', 1);
@@ -284,7 +285,7 @@ CycleReport RunCycle(const Options& options, const sim::OsProfile& profile) {
     } else {
       program = command;
     }
-    cycle.removal = m.RunProgram(program, arguments, nullptr);
+    cycle.removal = m.RunProgram(program, arguments, answers ? &*answers : nullptr);
     if (options.noRuntimeError)
       for (const std::string& error : cycle.removal.runtimeErrors)
         cycle.removal.failedChecks.push_back("runtime error in the removal: " + error);
