@@ -35,7 +35,12 @@ ProcessResult Reg(const std::vector<std::string>& args) {
 // A value as reg.exe shows it ("REG_SZ    text"), or empty.
 // The default value is "" and shows as "(Default)".
 std::string Value(const std::string& key, const std::string& name, const char* view = "/reg:64") {
-  ProcessResult r = name.empty() ? Reg({"query", key, "/ve", view}) : Reg({"query", key, "/v", name, view});
+  const std::vector<std::string> query =
+      name.empty() ? std::vector<std::string>{"query", key, "/ve", view} : std::vector<std::string>{"query", key, "/v", name, view};
+  ProcessResult r = Reg(query);
+  // reg.exe says 1 for a value that is not there; anything else (a run cut short on a
+  // busy machine) is asked again.
+  for (int again = 0; again < 2 && r.exitCode != 0 && r.exitCode != 1; ++again) r = Reg(query);
   if (r.exitCode != 0) return {};
   const std::string shown = name.empty() ? "(Default)" : name;
   const size_t at = r.output.find("    " + shown + "    ");
