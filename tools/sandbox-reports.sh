@@ -6,8 +6,8 @@
 #
 # Each example is built with the product engine (the 32-bit one) and run silently on
 # Windows XP 32-bit as an administrator, Windows 7 64-bit as an administrator and
-# Windows 10 64-bit as a standard user (who may not write to Program Files: the photo
-# viewer's install fails there and is taken back); the photo viewer also through its
+# Windows 10 64-bit as a standard user (whom the photo viewer turns away: it installs for
+# the whole machine); the photo viewer also through its
 # wizard with the answers in examples/photo-viewer/sandbox-answers.txt, and through a
 # whole cycle (install, removal from the installed-programs list, restart, residue), and
 # as an upgrade of an earlier version on a machine kept from its install.
