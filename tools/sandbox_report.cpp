@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "common/text.h"
 
@@ -57,28 +56,8 @@ void KeyChanges(const sim::MachineSnapshot& before, const sim::MachineSnapshot& 
     if (!ChildOf(key, parent).empty() && !after.keys.contains(key)) out.push_back("- " + key);
 }
 
-std::vector<std::string> Lines(const std::string& bytes) { return text::SplitLines(bytes); }
-
 constexpr std::string_view kSystemEnvironment =
     "HKEY_LOCAL_MACHINE\\SYSTEM\\CURRENTCONTROLSET\\CONTROL\\SESSION MANAGER\\ENVIRONMENT";
-
-// The values of one key that a run added, changed or removed, each line led by `who`.
-void ValueChanges(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                  const std::string& who, std::vector<std::string>& out) {
-  using sim::snapshot_detail::ValueName;
-  std::map<std::string, std::string> was, now;
-  for (const auto& v : before) was[text::UpperCase(ValueName(v))] = v;
-  for (const auto& v : after) now[text::UpperCase(ValueName(v))] = v;
-  for (const auto& [name, line] : now) {
-    auto w = was.find(name);
-    if (w == was.end())
-      out.push_back("+ " + who + line);
-    else if (w->second != line)
-      out.push_back("~ " + who + w->second + " -> " + line.substr(line.find('=') + 1));
-  }
-  for (const auto& [name, line] : was)
-    if (!now.contains(name)) out.push_back("- " + who + line);
-}
 
 }  // namespace
 
@@ -116,8 +95,13 @@ void DescribeChanges(const sim::MachineSnapshot& before,
                       std::count(key.begin(), key.end(), '\\') == 2;
     if (!system && !user) continue;
     const auto was = before.keys.find(key);
-    ValueChanges(was == before.keys.end() ? std::vector<std::string>() : was->second, values,
-                 system ? "system " : "user ", report.environment);
+    const std::string who = system ? "system " : "user ";
+    for (const sim::ValueChange& v :
+         sim::ValueChanges(was == before.keys.end() ? std::vector<std::string>() : was->second, values))
+      report.environment.push_back(v.after.empty()    ? "- " + who + v.before
+                                   : v.before.empty() ? "+ " + who + v.after
+                                                      : "~ " + who + v.before + " -> " +
+                                                            v.after.substr(v.after.find('=') + 1));
   }
 
   KeyChanges(before, after, kUninstall,
@@ -145,8 +129,8 @@ void DescribeChanges(const sim::MachineSnapshot& before,
     if (was != before.files.end() && was->second == entry) continue;
     const std::string base = path.substr(0, path.size() - kElementsLog.size());
     auto data = after.files.find(base + ".NATIVE.DATA.LOG");
-    const std::vector<std::string> elements = Lines(entry.bytes);
-    const std::vector<std::string> values = data == after.files.end() ? std::vector<std::string>() : Lines(data->second.bytes);
+    const std::vector<std::string> elements = text::SplitLines(entry.bytes);
+    const std::vector<std::string> values = data == after.files.end() ? std::vector<std::string>() : text::SplitLines(data->second.bytes);
     report.uninstallLog.push_back(base + ".native (" + std::to_string(elements.size()) + " entries):");
     for (size_t i = 0; i < elements.size(); ++i)
       report.uninstallLog.push_back("    " + elements[i] + (i < values.size() ? " " + values[i] : ""));

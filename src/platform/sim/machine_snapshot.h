@@ -91,6 +91,34 @@ inline std::string ValueName(const std::string& line) {
 
 }  // namespace snapshot_detail
 
+// One value of a key that differs between two moments: its line before and after, either
+// empty when the value was added or removed.
+struct ValueChange {
+  std::string before;
+  std::string after;
+};
+
+// The values of a key (its value lines) that differ: the removed and changed ones in the
+// order of their names, then the added ones.
+inline std::vector<ValueChange> ValueChanges(const std::vector<std::string>& before,
+                                             const std::vector<std::string>& after) {
+  using snapshot_detail::ValueName;
+  std::map<std::string, std::string> was, now;
+  for (const auto& v : before) was[text::UpperCase(ValueName(v))] = v;
+  for (const auto& v : after) now[text::UpperCase(ValueName(v))] = v;
+  std::vector<ValueChange> out;
+  for (const auto& [name, line] : was) {
+    auto n = now.find(name);
+    if (n == now.end())
+      out.push_back({line, ""});
+    else if (n->second != line)
+      out.push_back({line, n->second});
+  }
+  for (const auto& [name, line] : now)
+    if (!was.contains(name)) out.push_back({"", line});
+  return out;
+}
+
 // The machine as it is now, on every drive it has.
 inline MachineSnapshot TakeSnapshot(SimPlatform& machine) {
   MachineSnapshot s;
@@ -108,7 +136,6 @@ inline MachineSnapshot TakeSnapshot(SimPlatform& machine) {
 inline std::vector<std::string> Differences(const MachineSnapshot& before, const MachineSnapshot& after,
                                             const std::function<bool(const std::string&)>& ignore = {}) {
   using snapshot_detail::Describe;
-  using snapshot_detail::ValueName;
   std::vector<std::string> out;
   auto skipped = [&](const std::string& path) { return ignore && ignore(path); };
   for (const auto& [path, entry] : before.files) {
@@ -131,18 +158,14 @@ inline std::vector<std::string> Differences(const MachineSnapshot& before, const
       out.push_back("- key [" + key + "]");
       continue;
     }
-    std::map<std::string, std::string> was, now;
-    for (const auto& v : values) was[text::UpperCase(ValueName(v))] = v;
-    for (const auto& v : it->second) now[text::UpperCase(ValueName(v))] = v;
-    for (const auto& [name, line] : was) {
-      auto n = now.find(name);
-      if (n == now.end())
-        out.push_back("- value [" + key + "] " + line);
-      else if (n->second != line)
-        out.push_back("~ value [" + key + "] " + line + " -> " + n->second);
+    for (const ValueChange& v : ValueChanges(values, it->second)) {
+      if (v.after.empty())
+        out.push_back("- value [" + key + "] " + v.before);
+      else if (v.before.empty())
+        out.push_back("+ value [" + key + "] " + v.after);
+      else
+        out.push_back("~ value [" + key + "] " + v.before + " -> " + v.after);
     }
-    for (const auto& [name, line] : now)
-      if (!was.contains(name)) out.push_back("+ value [" + key + "] " + line);
   }
   for (const auto& [key, values] : after.keys)
     if (!skipped(key) && !before.keys.contains(key)) {
