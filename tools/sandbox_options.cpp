@@ -7,6 +7,11 @@ namespace qv::sandbox {
 const char* const kUsage =
     "usage: qvsandbox run|cycle SETUP.exe [options] [NAME=VALUE ...]\n"
     "\n"
+    "  run     runs the setup (its .res, zel.lib and payload beside it) on a simulated\n"
+    "          Windows and reports every change it made\n"
+    "  cycle   installs, removes the product as the installed-programs list would,\n"
+    "          restarts, and reports the residue (which fails the run)\n"
+    "\n"
     "the simulated Windows:\n"
     "  --os 98|xp|vista|7|8|10   the version (7)\n"
     "  --sp N                    its service pack (the version's last one)\n"
