@@ -7,11 +7,12 @@
 #include <sstream>
 
 #include "common/text.h"
-#include "common/utf8.h"
 #include "platform/sim/machine_snapshot.h"
+#include "platform/sim/sim_code_page.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "script/variable_store.h"
+#include "services/trace_log.h"
 #include "startup/startup.h"
 #include "tools/sandbox_report.h"
 
@@ -48,29 +49,6 @@ void CopyIn(sim::SimPlatform& machine, const fs::path& host, const std::string& 
   }
 }
 
-void RemoveTree(platform::FileSystem& files, const std::string& folder) {
-  std::vector<platform::DirEntry> entries;
-  files.ListFolder(folder + "\\", entries);
-  for (const auto& e : entries) {
-    if (e.name == "." || e.name == "..") continue;
-    const std::string path = folder + "\\" + e.name;
-    files.SetAttributes(path, e.attributes & ~platform::attr::kReadOnly);
-    if (e.attributes & platform::attr::kDirectory)
-      RemoveTree(files, path);
-    else
-      files.RemoveFile(path);
-  }
-  files.RemoveFolder(folder);
-}
-
-// The trace as the engine writes it: UTF-16, little-endian.
-std::vector<std::string> TraceLines(const std::string& bytes) {
-  std::u16string wide;
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-    wide.push_back(char16_t(uint8_t(bytes[i]) | (uint8_t(bytes[i + 1]) << 8)));
-  return text::SplitLines(utf8::FromUtf16(wide));
-}
-
 // The simulated machine's folder, filled from a saved machine when the options name one.
 const std::string& PrepareRoot(const sim::testing::TempRoot& root, const Options& options) {
   if (!options.machine.empty())
@@ -90,7 +68,7 @@ class SandboxMachine {
     const fs::path folder = setup.parent_path().empty() ? fs::path(".") : setup.parent_path();
     exe_ = kSetupFolder + setup.filename().string();
     // The setup of an earlier run makes way for this one.
-    if (machine_.Files().FolderExists("C:\\Setup")) RemoveTree(machine_.Files(), "C:\\Setup");
+    if (machine_.Files().FolderExists("C:\\Setup")) machine_.Files().DeleteTree("C:\\Setup", true);
     machine_.Files().CreateFolderTree("C:\\Setup");
     CopyIn(machine_, setup, exe_);
     for (const std::string& name : {setup.stem().string() + ".res", std::string("zel.lib"), std::string("setup.bmp"),
@@ -127,7 +105,11 @@ class SandboxMachine {
     std::string trace;
     machine_.Files().ReadWholeFile(kTrace, trace);
     machine_.Files().RemoveFile(kTrace);
-    report.trace = TraceLines(trace);
+    // Read as the engine wrote it; a 9x system's ANSI text turned into UTF-8 as well.
+    const sim::OsProfile profile = machine_.Profile();
+    report.trace = services::TraceLog::ReadLines(trace, profile.NtFamily());
+    if (!profile.NtFamily())
+      for (std::string& line : report.trace) line = sim::SimCodePageOf(profile.ansiCodePage).ToUtf8(line);
     for (const std::string& line : report.trace)
       if (const size_t at = line.find("<RuntimeError>"); at != std::string::npos)
         report.runtimeErrors.push_back(line.substr(at + 14, line.rfind("</RuntimeError>") - at - 14));

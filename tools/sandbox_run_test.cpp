@@ -50,14 +50,17 @@ TEST(Sandbox, ReportsWhatASetupChangesOnEachSimulatedWindows) {
                                    {"Set Environment", {"QV_HOME", "C:\\App", "0", "2", "FALSE", "FALSE"}},
                                    {"Reboot Computer"}});
   o.properties = {"NAME=Given"};
-  for (const char* os : {"xp", "7"}) {
+  for (const char* os : {"98", "xp", "7"}) {
     o.os = os;
     const Report r = sandbox::Run(o, *ProfileOf(o));
     EXPECT_EQ(r.exitCode, 0) << os;
     EXPECT_TRUE(Has(r.changes, "+ folder C:\\APP (folder)")) << os;
     EXPECT_TRUE(Has(r.changes, "+ folder C:\\APP\\GIVEN (folder)")) << os;
     EXPECT_EQ(r.restartsRequested, 1u) << os;
-    EXPECT_EQ(r.environment, std::vector<std::string>{"+ user \"QV_HOME\"=\"C:\\\\App\""}) << os;
+    // Windows 98 keeps no environment in the registry.
+    EXPECT_EQ(r.environment, std::string(os) == "98" ? std::vector<std::string>{}
+                                                     : std::vector<std::string>{"+ user \"QV_HOME\"=\"C:\\\\App\""})
+        << os;
     ASSERT_FALSE(r.trace.empty()) << os;
     EXPECT_EQ(r.trace.front(), "<Quorvane>") << os;
     EXPECT_EQ(r.trace.back(), "</Quorvane>") << os;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -22,6 +23,10 @@ class TraceLog {
   // NT family the line goes out as UTF-16 little-endian (no byte-order mark), otherwise
   // as ANSI text. A file that cannot be written costs the line, never the run.
   void TraceLine(std::string_view line);
+
+  // The lines of a trace file as this log writes them on a system of the NT family
+  // (UTF-16LE, returned as UTF-8) or of the 9x family (ANSI, returned as it is).
+  static std::vector<std::string> ReadLines(std::string_view bytes, bool ntFamily);
 
   // The first-write flag, shared with writers that append to the same file.
   bool FirstWritePending() const;

@@ -3,18 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "services/trace_log.h"
+
 namespace qv::testing {
 
-// The lines of a UTF-16LE trace (CR LF separated; the elements are plain ASCII).
-inline std::vector<std::string> TraceLines(const std::string& utf16) {
-  std::string ansi;
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2) ansi.push_back(utf16[i]);
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t p; (p = ansi.find("\r\n", start)) != std::string::npos; start = p + 2)
-    lines.push_back(ansi.substr(start, p - start));
-  return lines;
-}
+// The lines of a trace written on the NT family (UTF-16LE).
+inline std::vector<std::string> TraceLines(const std::string& utf16) { return services::TraceLog::ReadLines(utf16, true); }
 
 inline const std::vector<std::string>& FullRunTrace() {
   static const std::vector<std::string> lines = {
