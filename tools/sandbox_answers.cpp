@@ -130,39 +130,39 @@ WizardUser::~WizardUser() {
 
 namespace {
 
-// A tree's node with this text, at any depth; 0 for none.
-platform::TreeNode NodeOf(sim::SimWindowHost& host, WindowHandle tree, platform::TreeNode parent,
-                          const std::string& wanted) {
-  for (platform::TreeNode node : host.TreeChildren(tree, parent)) {
-    if (text::EqualsNoCase(host.TreeNodeState(tree, node).text, wanted)) return node;
-    if (platform::TreeNode inner = NodeOf(host, tree, node, wanted)) return inner;
-  }
-  return 0;
-}
-
-std::string Quoted(const std::vector<std::string>& items) {
-  std::string out;
-  for (const auto& i : items) out += (out.empty() ? "\"" : ", \"") + i + "\"";
-  return out.empty() ? "no items" : out;
-}
-
-// The texts of a tree's nodes, depth first.
-std::string NodeTexts(sim::SimWindowHost& host, WindowHandle tree, platform::TreeNode parent) {
+// The items a user picks from: of a list, combo box or tab strip, or a tree's nodes depth
+// first (with the nodes themselves).
+struct Items {
   std::vector<std::string> texts;
-  std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode p) {
-    for (platform::TreeNode node : host.TreeChildren(tree, p)) {
-      texts.push_back(host.TreeNodeState(tree, node).text);
+  std::vector<platform::TreeNode> nodes;
+};
+
+Items ItemsOf(sim::SimWindowHost& host, WindowHandle control) {
+  Items items;
+  if (host.KindOf(control) != ControlKind::TreeView) {
+    items.texts = host.Items(control);
+    return items;
+  }
+  std::function<void(platform::TreeNode)> walk = [&](platform::TreeNode parent) {
+    for (platform::TreeNode node : host.TreeChildren(control, parent)) {
+      items.texts.push_back(host.TreeNodeState(control, node).text);
+      items.nodes.push_back(node);
       walk(node);
     }
   };
-  walk(parent);
-  return Quoted(texts);
+  walk(0);
+  return items;
 }
 
-int ItemOf(sim::SimWindowHost& host, WindowHandle list, const std::string& wanted) {
-  const std::vector<std::string> items = host.Items(list);
-  for (size_t i = 0; i < items.size(); ++i)
-    if (text::EqualsNoCase(items[i], wanted)) return int(i);
+// The item with this text (letter case ignored), or -1 with the reason among `problems`.
+int IndexOf(const Items& items, const std::string& wanted, const std::string& control,
+            std::vector<std::string>& problems) {
+  for (size_t i = 0; i < items.texts.size(); ++i)
+    if (text::EqualsNoCase(items.texts[i], wanted)) return int(i);
+  std::string have;
+  for (const auto& t : items.texts) have += (have.empty() ? "\"" : ", \"") + t + "\"";
+  problems.push_back("no item \"" + wanted + "\" in " + control + " (it has " + (have.empty() ? "no items" : have) +
+                     ")");
   return -1;
 }
 
@@ -230,15 +230,15 @@ void WizardUser::Answer(WindowHandle window, const PageAnswer& answer, WizardSte
         break;
       }
       case PageAction::Verb::Menu: {
-        const platform::TreeNode node = kind == ControlKind::TreeView ? NodeOf(host, c, 0, a.value) : 0;
-        if (!node) {
-          step.problems.push_back(kind == ControlKind::TreeView ? "no item \"" + a.value + "\" in " + a.control +
-                                                                      " (it has " + NodeTexts(host, c, 0) + ")"
-                                                                : a.control + " is not a tree");
+        if (kind != ControlKind::TreeView) {
+          step.problems.push_back(a.control + " is not a tree");
           continue;
         }
+        const Items items = ItemsOf(host, c);
+        const int index = IndexOf(items, a.value, a.control, step.problems);
+        if (index < 0) continue;
         // The node selected, then the context-menu key: its menu takes the item.
-        host.ChooseNode(c, node);
+        host.ChooseNode(c, items.nodes[index]);
         machine_.SimUi().Answer({.kind = sim::UiKind::Menu, .value = a.item, .match = ""});
         host.PressKey(c, sim::vkey::kApps);
         step.done.push_back("chose \"" + a.item + "\" for \"" + a.value + "\" in " + a.control);
@@ -247,30 +247,15 @@ void WizardUser::Answer(WindowHandle window, const PageAnswer& answer, WizardSte
       case PageAction::Verb::Choose:
       case PageAction::Verb::Toggle: {
         const bool choose = a.verb == PageAction::Verb::Choose;
-        if (kind == ControlKind::TreeView) {
-          const platform::TreeNode node = NodeOf(host, c, 0, a.value);
-          if (!node) {
-            step.problems.push_back("no item \"" + a.value + "\" in " + a.control + " (it has " +
-                                    NodeTexts(host, c, 0) + ")");
-            continue;
-          }
-          choose ? host.ChooseNode(c, node) : host.ToggleNode(c, node);
-        } else if (kind == ControlKind::Tabs) {
-          const int index = ItemOf(host, c, a.value);
-          if (index < 0 || !choose) {
-            step.problems.push_back("no tab \"" + a.value + "\" to choose in " + a.control);
-            continue;
-          }
-          host.Choose(c, index);
-        } else {
-          const int index = ItemOf(host, c, a.value);
-          if (index < 0) {
-            step.problems.push_back("no item \"" + a.value + "\" in " + a.control + " (it has " +
-                                    Quoted(host.Items(c)) + ")");
-            continue;
-          }
+        const Items items = ItemsOf(host, c);
+        const int index = IndexOf(items, a.value, a.control, step.problems);
+        if (index < 0) continue;
+        // What the control does not offer (a check box on a tab) the host refuses, and
+        // the path names the refusal.
+        if (kind == ControlKind::TreeView)
+          choose ? host.ChooseNode(c, items.nodes[index]) : host.ToggleNode(c, items.nodes[index]);
+        else
           choose ? host.Choose(c, index) : host.ToggleItem(c, index);
-        }
         step.done.push_back(std::string(choose ? "chose \"" : "toggled \"") + a.value + "\" in " + a.control);
         break;
       }
