@@ -108,6 +108,14 @@ bool FindInstance(const wchar_t* definition, GUID& instance) {
   return false;
 }
 
+// The Games Explorer's object through one of its interfaces; the failure of creating it
+// when the system has none.
+template <typename Interface>
+HRESULT CreateExplorer(const IID& iid, Interface*& explorer) {
+  explorer = nullptr;
+  return CoCreateInstance(kClsidGameExplorer, nullptr, CLSCTX_INPROC_SERVER, iid, reinterpret_cast<void**>(&explorer));
+}
+
 }  // namespace
 
 extern "C" {
@@ -116,18 +124,15 @@ DWORD WINAPI GameExplorerInstallA(const char* definitionBinary, const char* inst
   if (!definitionBinary || !installFolder || (scope != 2 && scope != 3)) return DWORD(E_INVALIDARG);
   const GameInstallScope installScope = scope == 2 ? kAllUsers : kCurrentUser;
   ComScope com;
-  IGameExplorer2* explorer2 = nullptr;
-  HRESULT hr = CoCreateInstance(kClsidGameExplorer, nullptr, CLSCTX_INPROC_SERVER, kIidGameExplorer2,
-                                reinterpret_cast<void**>(&explorer2));
   Wide definition(definitionBinary), folder(installFolder);
-  if (SUCCEEDED(hr)) {
-    hr = explorer2->InstallGame(definition.Get(), folder.Get(), installScope);
+  IGameExplorer2* explorer2 = nullptr;
+  if (SUCCEEDED(CreateExplorer(kIidGameExplorer2, explorer2))) {
+    const HRESULT hr = explorer2->InstallGame(definition.Get(), folder.Get(), installScope);
     Release(explorer2);
     return DWORD(hr);
   }
   IGameExplorer* explorer = nullptr;
-  hr = CoCreateInstance(kClsidGameExplorer, nullptr, CLSCTX_INPROC_SERVER, kIidGameExplorer,
-                        reinterpret_cast<void**>(&explorer));
+  HRESULT hr = CreateExplorer(kIidGameExplorer, explorer);
   if (FAILED(hr)) return DWORD(hr);
   BSTR definitionText = SysAllocString(definition.Get());
   BSTR folderText = SysAllocString(folder.Get());
@@ -145,16 +150,13 @@ DWORD WINAPI GameExplorerUninstallA(const char* definitionBinary) {
   ComScope com;
   Wide definition(definitionBinary);
   IGameExplorer2* explorer2 = nullptr;
-  HRESULT hr = CoCreateInstance(kClsidGameExplorer, nullptr, CLSCTX_INPROC_SERVER, kIidGameExplorer2,
-                                reinterpret_cast<void**>(&explorer2));
-  if (SUCCEEDED(hr)) {
-    hr = explorer2->UninstallGame(definition.Get());
+  if (SUCCEEDED(CreateExplorer(kIidGameExplorer2, explorer2))) {
+    const HRESULT hr = explorer2->UninstallGame(definition.Get());
     Release(explorer2);
     return DWORD(hr);
   }
   IGameExplorer* explorer = nullptr;
-  hr = CoCreateInstance(kClsidGameExplorer, nullptr, CLSCTX_INPROC_SERVER, kIidGameExplorer,
-                        reinterpret_cast<void**>(&explorer));
+  HRESULT hr = CreateExplorer(kIidGameExplorer, explorer);
   if (FAILED(hr)) return DWORD(hr);
   GUID instance;
   hr = FindInstance(definition.Get(), instance) ? explorer->RemoveGame(instance) : HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
