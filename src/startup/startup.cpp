@@ -44,9 +44,7 @@ int Startup::Run() {
     ShowError(messages_.Text(services::msg::kRuntimeErrorInInstall) + error.what(), false);
     exitCode_ = kExitStartupError;
   }
-  trace_.TraceLine("  <CachedSupportDir>");
   DeleteSupportFolder();
-  trace_.TraceLine("  </CachedSupportDir>");
   trace_.TraceLine("</Quorvane>");
   return exitCode_;
 }
@@ -136,12 +134,7 @@ std::optional<int> Startup::LoadAndRun() {
   trace_.TraceLine("  <RunScript>");
   RunScript();
   trace_.TraceLine("  </RunScript>");
-
-  trace_.TraceLine("  <Free>");
-  subsystems_.reset();
-  engine_.reset();
-  script_.reset();
-  trace_.TraceLine("  </Free>");
+  FreeEngine();
   return std::nullopt;
 }
 
@@ -240,10 +233,12 @@ void Startup::RunScript() {
     script::Interpreter interpreter(*engine_, EngineCommands());
     interpreter.Run();
     exitCode_ = interpreter.ExitCode();
-    // Failures while finishing the cache must not turn a finished run into a failed one.
+    // Failures while finishing the cache must not turn a finished run into a failed one;
+    // the trace keeps them.
     try {
       subsystems_->record.FinishCache(interpreter.State());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      trace_.TraceLine(std::string("    <CacheError>") + error.what() + "</CacheError>");
     }
   }
   if (MediumRemoved()) EndAfterEject();
@@ -259,27 +254,31 @@ bool Startup::MediumRemoved() {
 }
 
 void Startup::EndAfterEject() {
-  trace_.TraceLine("  <Free>");
-  subsystems_.reset();
-  engine_.reset();
-  script_.reset();
-  trace_.TraceLine("  </Free>");
-  trace_.TraceLine("  <CachedSupportDir>");
+  FreeEngine();
   DeleteSupportFolder();
-  trace_.TraceLine("  </CachedSupportDir>");
   trace_.TraceLine("  <RemovableMediaPrematureEject>");
   trace_.TraceLine("  </RemovableMediaPrematureEject>");
   trace_.TraceLine("</Quorvane>");
   throw ProcessExit(exitCode_);
 }
 
+void Startup::FreeEngine() {
+  trace_.TraceLine("  <Free>");
+  subsystems_.reset();
+  engine_.reset();
+  script_.reset();
+  trace_.TraceLine("  </Free>");
+}
+
 void Startup::DeleteSupportFolder() {
-  if (values_.supportFolder.empty()) return;
+  trace_.TraceLine("  <CachedSupportDir>");
   auto& files = platform_.Files();
-  if (!files.FolderExists(values_.supportFolder)) return;
-  // Files still held by a program the setup started may be released a moment later.
-  for (int attempt = 0; attempt < 3; ++attempt) files.DeleteTree(values_.supportFolder, false);
-  files.RemoveFolder(winpath::ExcludeTrailingBackslash(values_.supportFolder));
+  if (!values_.supportFolder.empty() && files.FolderExists(values_.supportFolder)) {
+    // Files still held by a program the setup started may be released a moment later.
+    for (int attempt = 0; attempt < 3; ++attempt) files.DeleteTree(values_.supportFolder, false);
+    files.RemoveFolder(winpath::ExcludeTrailingBackslash(values_.supportFolder));
+  }
+  trace_.TraceLine("  </CachedSupportDir>");
 }
 
 void Startup::ShowError(const std::string& text, bool withOwner) {

@@ -52,6 +52,9 @@ class Startup {
   bool MediumRemoved();
   // Ends the process at once after the finishing stages, with the script's exit code.
   [[noreturn]] void EndAfterEject();
+  // The stages that end every run: the engine's parts freed, the support folder deleted
+  // (each traced).
+  void FreeEngine();
   void DeleteSupportFolder();
   void ShowError(const std::string& text, bool withOwner);
 
