@@ -109,17 +109,17 @@ void ApplyChanges(CommandContext& c) {
     engine.SetInstallerProperty("ProductLanguage", std::to_string(language));
   // The pins of the installed product go before anything changes; an install that
   // succeeds pins its own shortcuts again.
-  if (!foreign && engine.pinPass) engine.pinPass(false, engine.LoadedPinRecords());
+  if (!foreign) engine.PinPass(false, engine.LoadedPinRecords());
   int result = kComplete;
   std::string error;
-  auto run = [&](const char* kind) {
-    const NativeRunResult r = native.RunOnWorker(c.Run(), kind, c.Line(), "");
+  auto run = [&](RequestKind kind) {
+    const NativeRunResult r = native.RunOnWorker(c.Run(), NativeRequest::Run(kind), c.Line());
     error = r.error;
     return r.result == 1;
   };
-  if (uninstall) result = run(request::kUninstall) ? kComplete : kCancelled;
+  if (uninstall) result = run(RequestKind::Uninstall) ? kComplete : kCancelled;
   if (install && delayed) {
-    if (run(request::kDelayedInstall)) {
+    if (run(RequestKind::DelayedInstall)) {
       result = kComplete;
     } else {
       result = kCancelled;
@@ -145,20 +145,18 @@ void ApplyChanges(CommandContext& c) {
     return;
   }
   if (result != kComplete && result != kReboot) return;
-  if (!engine.record) {
+  InstallationRecord* record = engine.Record();
+  if (!record) {
     // Without a record to write (a run that keeps no installation) the log still goes
     // where the next uninstall finds it.
     if (install || !uninstall)
       native.FlushUninstallLog(winpath::IncludeTrailingBackslash(store.Get("ENGINECACHE")) + store.Get("PRODUCTCODE"));
     return;
   }
-  if (install || !uninstall) {
-    engine.record->Record(c.Run(), true, [&engine] {
-      if (engine.pinPass) engine.pinPass(true, engine.PinRecords());
-    });
-  } else {
-    engine.record->Remove(c.Run(), true);
-  }
+  if (install || !uninstall)
+    record->Record(c.Run(), engine, true);
+  else
+    record->Remove(c.Run(), true);
 }
 
 // A patch is the Installer's to apply; the native engine has none and says so through

@@ -115,7 +115,9 @@ ErrorCode WriteTyped(services::RegistryAccess& access, RegRoot root, const std::
   return platform::kErrorInvalidParameter;
 }
 
-bool WriteRegistry(NativeThread& t, const Fields& f) {
+}  // namespace
+
+bool WriteRegistryAction(NativeThread& t, const Fields& f) {
   const RegRoot root = RootOfCode(Field(f, 1));
   const std::string& key = Field(f, 2);
   const std::string& name = Field(f, 3);
@@ -149,7 +151,7 @@ bool WriteRegistry(NativeThread& t, const Fields& f) {
 
 // ---- folders and files ---------------------------------------------------------------
 
-bool CreateFolder(NativeThread& t, const Fields& f) {
+bool CreateFolderAction(NativeThread& t, const Fields& f) {
   const std::string& folder = Field(f, 0);
   if (!t.Progress(folder, 1024)) return false;
   LoggedEntry entry(t.Log());
@@ -168,7 +170,7 @@ bool CreateFolder(NativeThread& t, const Fields& f) {
   return true;
 }
 
-bool DeleteFiles(NativeThread& t, const Fields& f) {
+bool DeleteFilesAction(NativeThread& t, const Fields& f) {
   const std::string where = WithBackslash(Field(f, 0)) + Field(f, 1);
   if (!t.Progress(where, 102400)) return false;
   auto& files = t.Machine().Files();
@@ -181,7 +183,7 @@ bool DeleteFiles(NativeThread& t, const Fields& f) {
   return true;
 }
 
-bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
+bool CopyMoveLocalFilesAction(NativeThread& t, const Fields& f) {
   const std::string& source = Field(f, 0);
   const std::string& mask = Field(f, 1);
   const std::string& target = Field(f, 2);
@@ -212,10 +214,14 @@ bool CopyMoveLocalFiles(NativeThread& t, const Fields& f) {
 
 // ---- INI files -----------------------------------------------------------------------
 
+namespace {
+
 // The buffer the engine reads an INI value with.
 constexpr size_t kIniBuffer = 266240;
 
-bool EditIniFile(NativeThread& t, const Fields& f) {
+}  // namespace
+
+bool EditIniFileAction(NativeThread& t, const Fields& f) {
   const std::string& file = Field(f, 0);
   const std::string& section = Field(f, 1);
   const std::string& key = Field(f, 2);
@@ -241,10 +247,10 @@ bool EditIniFile(NativeThread& t, const Fields& f) {
   // A file the write creates goes again with the entry (its entry is replayed after the
   // INI entry's), not left behind holding an empty section.
   LoggedEntry fileEntry(t.Log());
-  if (!remove && !files.FileExists(file)) t.Log().Log(t, logged::kCreateFile, file);
+  if (!remove && !files.FileExists(file)) t.Log().Log(t, reverse::kDeleteFile, file);
   LoggedEntry entry(t.Log());
   if (operation != "2" && operation != "4")
-    t.Log().Log(t, logged::kEditIniFile, text::ToCommaText({file, section, key, operation == "3" ? value : ""}));
+    t.Log().Log(t, reverse::kRemoveIniEntry, text::ToCommaText({file, section, key, operation == "3" ? value : ""}));
   const Tried attempt = TryUntilDone(t, what, [&] {
     return remove ? files.DeleteProfileKey(file, section, key) : files.SetProfileString(file, section, key, now);
   });
@@ -259,7 +265,7 @@ bool EditIniFile(NativeThread& t, const Fields& f) {
 
 // ---- environment -------------------------------------------------------------------
 
-bool SetEnvironment(NativeThread& t, const Fields& f) {
+bool SetEnvironmentAction(NativeThread& t, const Fields& f) {
   const std::string& name = Field(f, 0);
   const std::string& value = Field(f, 1);
   const std::string& operation = Field(f, 2);
@@ -281,7 +287,7 @@ bool SetEnvironment(NativeThread& t, const Fields& f) {
   }
   LoggedEntry entry(t.Log());
   if (IsTrueText(Field(f, 4)) && operation != "2")
-    t.Log().Log(t, logged::kSetEnvironment,
+    t.Log().Log(t, reverse::kDeleteEnvironment,
                 text::ToCommaText({RootHandleValue(root), key, name, value, expandable ? "2" : "1",
                                    // A variable that did not exist is all this change's.
                                    position == "2" || !exists ? "TRUE" : "FALSE"}));
@@ -309,7 +315,7 @@ bool SetEnvironment(NativeThread& t, const Fields& f) {
 
 // ---- file types and shortcuts --------------------------------------------------------
 
-bool CreateFileType(NativeThread& t, const Fields& f) {
+bool CreateFileTypeAction(NativeThread& t, const Fields& f) {
   const std::string& type = Field(f, 0);
   const std::string& application = Field(f, 1);
   const std::string& description = Field(f, 2);
@@ -339,10 +345,10 @@ bool CreateFileType(NativeThread& t, const Fields& f) {
   return true;
 }
 
-bool CreateShortcut(NativeThread& t, const Fields& f) {
+bool CreateShortcutAction(NativeThread& t, const Fields& f) {
   const std::string& folder = Field(f, 2);
   auto& files = t.Machine().Files();
-  if (!files.FolderExists(folder) && !t.CarryOut("Create Folder", {folder}, true)) return false;
+  if (!files.FolderExists(folder) && !t.CarryOut(change::kCreateFolder, {folder}, true)) return false;
   const std::string file = WithBackslash(folder) + Field(f, 0) + ".lnk";
   if (!t.Progress(file, 10240)) return false;
   platform::ShellLink link;
@@ -360,7 +366,7 @@ bool CreateShortcut(NativeThread& t, const Fields& f) {
                      : show == "2" ? platform::show_command::kMinimizedNoActive
                                    : platform::show_command::kNormal;
   LoggedEntry entry(t.Log());
-  t.Log().Log(t, logged::kCreateFile, file);
+  t.Log().Log(t, reverse::kDeleteFile, file);
   for (;;) {
     if (t.Machine().ShellOps().SaveShortcut(file, link) == platform::kSuccess) break;
     const ErrorAnswer answer = t.AskOnError(t.Message(118) + "\r\n\r\n" + file, -1);
@@ -375,6 +381,8 @@ bool CreateShortcut(NativeThread& t, const Fields& f) {
 
 // ---- services and data sources ----------------------------------------------------------
 
+namespace {
+
 // Polls the service every second while it is in `pending`; a stop request ends the wait.
 void WaitWhile(NativeThread& t, const std::string& name, uint32_t pending) {
   auto& services = t.Machine().Services();
@@ -385,7 +393,9 @@ void WaitWhile(NativeThread& t, const std::string& name, uint32_t pending) {
   }
 }
 
-bool ControlService(NativeThread& t, const Fields& f) {
+}  // namespace
+
+bool ControlServiceAction(NativeThread& t, const Fields& f) {
   const std::string& name = Field(f, 0);
   const std::string& arguments = Field(f, 1);
   const bool wait = IsTrueText(Field(f, 3));
@@ -423,7 +433,7 @@ bool ControlService(NativeThread& t, const Fields& f) {
   return true;
 }
 
-bool CreateOdbcDsn(NativeThread& t, const Fields& f) {
+bool CreateOdbcDsnAction(NativeThread& t, const Fields& f) {
   const std::string& name = Field(f, 0);
   const std::string& driver = Field(f, 1);
   const bool system = IsTrueText(Field(f, 2));
@@ -440,37 +450,12 @@ bool CreateOdbcDsn(NativeThread& t, const Fields& f) {
   if (!t.Machine().Odbc().ConfigureDataSource(request, driver, block)) {
     // A data source the installer refuses is not asked about; what it left of a new one
     // is logged like a made one, so that the replay removes it.
-    if (!existed && access.KeyExists(root, key)) t.Log().Log(t, logged::kCreateOdbcDsn, entry);
+    if (!existed && access.KeyExists(root, key)) t.Log().Log(t, reverse::kRemoveOdbcDsn, entry);
     return true;
   }
-  t.Log().Log(t, logged::kCreateOdbcDsn, entry);
+  t.Log().Log(t, reverse::kRemoveOdbcDsn, entry);
   t.Trace("        < " + name + " >");
   return true;
-}
-
-}  // namespace
-
-ChangeAction FindChangeAction(std::string_view kind) {
-  static const std::pair<std::string_view, ChangeAction> kActions[] = {
-      {"Write Registry", WriteRegistry},
-      {"Create Folder", CreateFolder},
-      {"Delete Files", DeleteFiles},
-      {"Copy/Move Local Files", CopyMoveLocalFiles},
-      {"Edit INI File", EditIniFile},
-      {"Set Environment", SetEnvironment},
-      {"Create File Type", CreateFileType},
-      {"Create Shortcut", CreateShortcut},
-      {"Control Service", ControlService},
-      {"Create ODBC DSN", CreateOdbcDsn},
-      {"Advertised Shortcut", CreateShortcut},
-      {"Install Files", InstallFilesAction},
-      {"Install Assembly", InstallAssemblyAction},
-      {"Install Service", InstallServiceAction},
-      {"Install ODBC Driver", InstallOdbcDriverAction},
-  };
-  for (const auto& [name, action] : kActions)
-    if (name == kind) return action;
-  return nullptr;
 }
 
 }  // namespace qv::engine

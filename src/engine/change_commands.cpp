@@ -1,10 +1,12 @@
-// The system-changing commands: in Windows Installer mode each switches its line's
-// component of the package on and passes its values as Installer properties; in native
-// mode each builds its change record and queues it or has it carried out at once.
+// The handlers of the system-changing commands. Each reads its kind of change from its
+// command table entry: in Windows Installer mode it switches its line's component of the
+// package on and passes the values the row names as Installer properties; in native mode
+// it builds the row's change record and queues it or has it carried out at once.
 #include "common/text.h"
 #include "engine/change_handlers.h"
+#include "engine/change_kinds.h"
 #include "engine/change_queue.h"
-#include "engine/change_records.h"
+#include "script/command_table.h"
 #include "script/system_command_scope.h"
 
 namespace qv::engine::handlers {
@@ -15,7 +17,12 @@ namespace {
 
 bool NativeMode(CommandContext& c) { return text::EqualsNoCase(c.Store().Get("NATIVE_ENGINE"), "TRUE"); }
 
-const ChangeKind& KindOf(const char* name) { return *FindChangeKind(name); }
+// The line's kind of change, from its command table entry.
+const ChangeKind& KindOf(CommandContext& c) {
+  const ChangeKind* kind = c.Spec().change;
+  if (!kind) c.Fail("The command \"" + c.Name() + "\" has no kind of change");
+  return *kind;
+}
 
 // Installer mode: the line counts as carried out and its component is switched on.
 std::string SwitchComponentOn(CommandContext& c, InstallEngine& engine) {
@@ -28,7 +35,7 @@ std::string SwitchComponentOn(CommandContext& c, InstallEngine& engine) {
 
 void SetLineProperties(CommandContext& c, InstallEngine& engine, const ChangeKind& kind, const std::string& header) {
   int k = 0;
-  for (const PropertySource& source : kind.properties) {
+  for (const InstallerProperty& source : kind.properties) {
     ++k;
     if (kind.onlyReferences && c.Param(source.param).find('$') == std::string::npos) continue;
     std::string value = LocalizedText(c, source.param, source.slot, true);
@@ -39,16 +46,15 @@ void SetLineProperties(CommandContext& c, InstallEngine& engine, const ChangeKin
 
 // Native mode: the record goes to the native engine; a failure ends the run.
 void SubmitLine(CommandContext& c, const ChangeKind& kind) {
-  NativeRequest request{c.Name(), BuildChangeRecord(c, kind), 0};
+  NativeRequest request{RequestKind::Change, &kind, BuildChangeRecord(c, kind), 0};
   if (IsTrue(c.Store().Get("DELAYUNTIL_APPLYCHANGES"))) {
     auto scope = script::CommandScope(c);
-    request.weight = SpoolWeight(c, kind, request.record);
+    request.weight = SpoolWeight(c.Machine().Files(), kind, request.record);
   }
-  if (!QueueChange(c, request, kind.install)) c.Run().leaveLoop = true;
+  if (!QueueChange(c, request)) c.Run().leaveLoop = true;
 }
 
-void CarryOut(CommandContext& c, const char* name) {
-  const ChangeKind& kind = KindOf(name);
+void CarryOut(CommandContext& c, const ChangeKind& kind) {
   InstallEngine& engine = InstallEngineOf(c);
   if (NativeMode(c))
     SubmitLine(c, kind);
@@ -59,13 +65,11 @@ void CarryOut(CommandContext& c, const char* name) {
 // The install commands fetch their web media block first (media mode 2). False when
 // that failed and the setup aborts on errors: the run ends.
 bool FetchWebMedia(CommandContext& c) {
-  InstallEngine& engine = InstallEngineOf(c);
   auto& store = c.Store();
   const script::Script& script = c.CurrentScript();
-  if (script.Sections().mediaMode != 2 || script.MediaFolder(c.Line()).empty() || IsTrue(store.Get("ABORTEDONERROR")) ||
-      !engine.fetchWebMedia)
-    return true;
-  const std::string error = engine.fetchWebMedia(c.Run(), c.Line());
+  const std::string block = script.MediaFolder(c.Line());
+  if (script.Sections().mediaMode != 2 || block.empty() || IsTrue(store.Get("ABORTEDONERROR"))) return true;
+  const std::string error = c.Slots().Media().FetchMedia(c.Run(), block);
   if (error.empty()) return true;
   if (!c.Run().silent) ShowErrorMessage(c, error);
   if (IsTrue(store.Get("ABORTONERROR"))) {
@@ -75,10 +79,6 @@ bool FetchWebMedia(CommandContext& c) {
   }
   store.SetVariable("ABORTEDONERROR", "TRUE", "Weblock Abort");
   return true;
-}
-
-void InstallCommand(CommandContext& c, const char* name) {
-  if (FetchWebMedia(c)) CarryOut(c, name);
 }
 
 // The first `count` characters of a text (a double-byte character counts as one).
@@ -93,8 +93,16 @@ bool Windows7OrLater(CommandContext& c) {
   return v.IsNtFamily() && (v.major > 6 || (v.major == 6 && v.minor >= 1));
 }
 
-void Shortcut(CommandContext& c, const char* name) {
-  const ChangeKind& kind = KindOf(name);
+}  // namespace
+
+void SystemChange(CommandContext& c) {
+  const ChangeKind& kind = KindOf(c);
+  if (kind.install && !FetchWebMedia(c)) return;
+  CarryOut(c, kind);
+}
+
+void Shortcut(CommandContext& c) {
+  const ChangeKind& kind = KindOf(c);
   InstallEngine& engine = InstallEngineOf(c);
   const std::string shortcutName = c.Localized(2, 1);
   if (!NativeMode(c)) {
@@ -104,44 +112,23 @@ void Shortcut(CommandContext& c, const char* name) {
     // package in the chosen language.
     const std::string longName = c.Store().ExpandVariables(shortcutName);
     const std::string shortName(text::Trim(FirstCharacters(longName, 6)));
-    engine.ShortcutTexts().insert(engine.ShortcutTexts().end(),
-                                  {"P" + header + "_1", shortName + "~1|" + longName, LocalizedText(c, 4, 2, false)});
+    engine.ShortcutTexts().push_back({"P" + header + "_1", shortName + "~1|" + longName, LocalizedText(c, 4, 2, false)});
     return;
   }
   const std::string file = script::NormalizeText(c.Store(), c.Param(3) + "\\" + shortcutName + ".lnk");
   const std::string appId = AfterBar(c.Param(8));
   if (!appId.empty() && Windows7OrLater(c))
-    engine.ShortcutAppIds().insert(engine.ShortcutAppIds().end(), {file, appId});
+    engine.ShortcutAppIds().push_back({file, appId});
   const std::string pins = AfterBar(c.Param(9));
-  if (!pins.empty()) engine.PinRecords().push_back(file + "|" + pins + "|" + c.Normalized(1));
+  if (!pins.empty()) engine.PinRecords().push_back({file, pins, c.Normalized(1)});
   SubmitLine(c, kind);
 }
-
-}  // namespace
-
-void WriteRegistry(CommandContext& c) { CarryOut(c, "Write Registry"); }
-void CreateFileType(CommandContext& c) { CarryOut(c, "Create File Type"); }
-void CreateFolder(CommandContext& c) { CarryOut(c, "Create Folder"); }
-void CopyMoveLocalFiles(CommandContext& c) { CarryOut(c, "Copy/Move Local Files"); }
-void DeleteFiles(CommandContext& c) { CarryOut(c, "Delete Files"); }
-void EditIniFile(CommandContext& c) { CarryOut(c, "Edit INI File"); }
-void SetEnvironment(CommandContext& c) { CarryOut(c, "Set Environment"); }
-void ControlService(CommandContext& c) { CarryOut(c, "Control Service"); }
-void CreateOdbcDsn(CommandContext& c) { CarryOut(c, "Create ODBC DSN"); }
-
-void InstallFiles(CommandContext& c) { InstallCommand(c, "Install Files"); }
-void InstallAssembly(CommandContext& c) { InstallCommand(c, "Install Assembly"); }
-void InstallService(CommandContext& c) { InstallCommand(c, "Install Service"); }
-void InstallOdbcDriver(CommandContext& c) { InstallCommand(c, "Install ODBC Driver"); }
-
-void CreateShortcut(CommandContext& c) { Shortcut(c, "Create Shortcut"); }
-void AdvertisedShortcut(CommandContext& c) { Shortcut(c, "Advertised Shortcut"); }
 
 // Advertised by the package only; its texts are kept in both modes for the language of
 // the package.
 void AdvertisedFileType(CommandContext& c) {
   InstallEngine& engine = InstallEngineOf(c);
-  engine.FileTypeTexts().insert(engine.FileTypeTexts().end(), {c.Param(1), c.Expanded(1), c.Expanded(3)});
+  engine.FileTypeTexts().push_back({c.Param(1), c.Expanded(1), c.Expanded(3)});
   if (!NativeMode(c)) SwitchComponentOn(c, engine);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/engine_commands.h"
 #include "engine/file_enumeration.h"
 #include "engine/install_engine.h"
+#include "engine/source_acquisition.h"
 #include "script/interpreter.h"
 #include "services/engine_messages.h"
 #include "support/command_fixture.h"
@@ -28,16 +29,19 @@ class FakeRunner final : public NativeRunner {
     std::string cancelledWhileRunning;  // KORV_IsCancelled during the request
   };
   explicit FakeRunner(script::VariableStore& store) : store_(store) {}
-  NativeRunResult RunOnWorker(const script::RunState&, const std::string& kind, size_t line,
-                              const std::string& record) override {
-    calls.push_back({kind, line, record, store_.Get("KORV_IsCancelled")});
+  NativeRunResult RunOnWorker(const script::RunState&, const NativeRequest& request, size_t line) override {
+    const std::string kind = request.change ? std::string(request.change->name) : RequestName(request.kind);
+    calls.push_back({kind, line, request.record, store_.Get("KORV_IsCancelled")});
     return answer ? answer(kind) : NativeRunResult{};
   }
   bool RebootNeeded() const override { return rebootNeeded; }
   void FlushUninstallLog(const std::string&) override { ++flushes; }
+  bool InstalledNatively() override { return installedNatively; }
+  bool LogsExist(const std::string&) override { return false; }
   std::vector<Call> calls;
   std::function<NativeRunResult(const std::string& kind)> answer;
   bool rebootNeeded = false;
+  bool installedNatively = false;
   int flushes = 0;
 
  private:
@@ -97,7 +101,7 @@ TEST_P(ChangeRecords, QueuedWithItsLayoutAndWeight) {
   x.Run(c.command, c.params);
   ASSERT_EQ(x.install.Spool().entries.size(), 1u);
   const SpoolEntry& entry = x.install.Spool().entries[0];
-  EXPECT_EQ(entry.kind, c.command);
+  EXPECT_EQ(entry.change->name, c.command);
   EXPECT_EQ(text::FromCommaText(entry.record), c.record);
   EXPECT_EQ(x.install.Spool().weight, c.weight);
   EXPECT_TRUE(x.runner.calls.empty());
@@ -281,9 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(InstallerModeTest, ShortcutKeepsTheShortAndLongNameText) {
   ChangeFixture x;
   x.Run("Advertised Shortcut", {"C:\\app.exe", "Readme File", "C:\\Menu", "Read me", "", "", "", "", ""});
-  EXPECT_EQ(x.install.ShortcutTexts(), (Fields{P + "1", "Readme~1|Readme File", "Read me"}));
+  EXPECT_EQ(x.install.ShortcutTexts(), (std::vector<ShortcutText>{{P + "1", "Readme~1|Readme File", "Read me"}}));
   x.Run("Create Shortcut", {"C:\\app.exe", "App", "C:\\Menu", "", "", "", "", "", ""});
-  EXPECT_EQ(x.install.ShortcutTexts()[4], "App~1|App");
+  EXPECT_EQ(x.install.ShortcutTexts()[1].fileName, "App~1|App");
 }
 
 TEST(InstallerModeTest, AdvertisedFileTypeOnlySwitchesItsComponentAndKeepsItsTexts) {
@@ -291,10 +295,10 @@ TEST(InstallerModeTest, AdvertisedFileTypeOnlySwitchesItsComponentAndKeepsItsTex
   x.Set({{"V", "value"}});
   x.Run("Advertised File Type", {"Doc.$V$", "app.exe", "Desc $V$", "", "", ".doc", ""});
   EXPECT_EQ(x.install.SavedProperties(), (Fields{std::string("A") + kHeader, "TRUE"}));
-  EXPECT_EQ(x.install.FileTypeTexts(), (Fields{"Doc.$V$", "Doc.value", "Desc value"}));
+  EXPECT_EQ(x.install.FileTypeTexts(), (std::vector<FileTypeText>{{"Doc.$V$", "Doc.value", "Desc value"}}));
   x.Set(kDelayedNative);
   x.Run("Advertised File Type", {"T", "app.exe", "D", "", "", ".doc", ""});
-  EXPECT_EQ(x.install.FileTypeTexts().size(), 6u);
+  EXPECT_EQ(x.install.FileTypeTexts().size(), 2u);
   EXPECT_TRUE(x.install.Spool().entries.empty());
   EXPECT_EQ(x.install.SavedProperties().size(), 2u);
 }
@@ -347,9 +351,12 @@ TEST(NativeShortcutTest, ApplicationIdOnWindows7AndPinRecord) {
     x.Set(kDelayedNative);
     x.Set({{"DIR", "C:\\Data"}});
     x.Run("Create Shortcut", {"$DIR$\\app.exe", "App", "$DIR$\\Menu\\", "", "", "", "", "0|Brelmont.App", "0|X7"});
-    const Fields appIds = seven ? Fields{"C:\\Data\\Menu\\App.lnk", "Brelmont.App"} : Fields{};
+    const std::vector<services::ShortcutAppId> appIds =
+        seven ? std::vector<services::ShortcutAppId>{{"C:\\Data\\Menu\\App.lnk", "Brelmont.App"}}
+              : std::vector<services::ShortcutAppId>{};
     EXPECT_EQ(x.install.ShortcutAppIds(), appIds);
-    EXPECT_EQ(x.install.PinRecords(), (Fields{"C:\\Data\\Menu\\App.lnk|X7|C:\\Data\\app.exe"}));
+    EXPECT_EQ(x.install.PinRecords(),
+              (std::vector<services::PinRecord>{{"C:\\Data\\Menu\\App.lnk", "X7", "C:\\Data\\app.exe"}}));
   }
 }
 
@@ -367,7 +374,7 @@ const Vars kImmediateNative = {{"NATIVE_ENGINE", "TRUE"}, {"DELAYUNTIL_APPLYCHAN
 
 NativeRunResult Cancelled(const std::string& kind) {
   NativeRunResult r;
-  r.cancelled = kind != request::kRollback;
+  r.cancelled = kind != std::string("ROLLBACK");
   return r;
 }
 
@@ -425,7 +432,7 @@ TEST(ImmediateChangeTest, RollbackAfterACancelIsNotCancelledItself) {
   x.Set(kImmediateNative);
   x.Set({{"ABORTONERROR", "TRUE"}});
   x.runner.answer = [&](const std::string& kind) {
-    if (kind != request::kRollback) x.f.store.SetVariable("KORV_IsCancelled", "TRUE", "Test");
+    if (kind != std::string("ROLLBACK")) x.f.store.SetVariable("KORV_IsCancelled", "TRUE", "Test");
     return Cancelled(kind);
   };
   x.Run("Create Folder", {"C:\\A"});
@@ -449,7 +456,7 @@ TEST(ImmediateChangeTest, AnEngineBreakdownIsNoSuccess) {
   x.Set(kImmediateNative);
   x.runner.answer = [](const std::string& kind) {
     NativeRunResult r;
-    if (kind != request::kRollback) r = {-1, "General setup failure", false};
+    if (kind != std::string("ROLLBACK")) r = {-1, "General setup failure", false};
     return r;
   };
   x.Run("Create Folder", {"C:\\A"});
@@ -458,23 +465,32 @@ TEST(ImmediateChangeTest, AnEngineBreakdownIsNoSuccess) {
   EXPECT_EQ(x.runner.calls[1].kind, "ROLLBACK");
 }
 
-TEST(ImmediateChangeTest, InstallCommandsAskForTheirSourcesOnlyWhenCarriedOutAtOnce) {
+// A maintenance run that installs payload at once needs the setup's sources: the data
+// folder holds them when it has the product's marker file; a silent run cannot ask for
+// them and ends.
+TEST(ImmediateChangeTest, InstallCommandsNeedTheirSourcesOnlyWhenCarriedOutAtOnce) {
+  const std::string product = "{11111111-2222-3333-4444-555555555555}";
   ChangeFixture x;
-  int asked = 0;
-  x.install.sourcesReachable = [&](script::RunState&, size_t) {
-    ++asked;
-    return false;
-  };
+  x.f.run.silent = true;
+  x.Set({{"MAINTENANCE", "TRUE"}, {"PRODUCTCODE", product}, {"DATADIR", "C:\\Data\\"}});
+  x.f.Machine().Files().CreateFolder("C:\\Data");
   const std::vector<std::string> params = {"u", "u", "C:\\T", "", "", "", "", "", "", "", "", ""};
   x.Set(kDelayedNative);
   x.Run("Install Files", params);
-  EXPECT_EQ(asked, 0);
   EXPECT_FALSE(x.f.run.leaveLoop);
+  EXPECT_EQ(x.f.store.Get("LASTERROR"), "");
   x.Set(kImmediateNative);
   x.Run("Install Files", params);
-  EXPECT_EQ(asked, 1);
   EXPECT_TRUE(x.f.run.leaveLoop);
+  EXPECT_EQ(x.f.store.Get("LASTERROR"), kSourcesNotFound);
   EXPECT_TRUE(x.runner.calls.empty());
+  // With the marker the sources are there.
+  x.f.run.leaveLoop = false;
+  x.f.Machine().Files().WriteWholeFile("C:\\Data\\" + product, "");
+  x.Run("Install Files", params);
+  EXPECT_FALSE(x.f.run.leaveLoop);
+  ASSERT_EQ(x.runner.calls.size(), 1u);
+  EXPECT_EQ(x.runner.calls[0].kind, "Install Files");
 }
 
 TEST(ChangeSpoolTest, KeepsQueueOrderLineAndTargetPlatformOfEachChange) {
@@ -591,7 +607,7 @@ TEST(IsMsiSetupInstalledTest, InstallerStateOrThisSetupInstalledNatively) {
   x.Run("Is MSI Setup Installed", {code, "RESULT"});
   EXPECT_EQ(x.f.store.Get("RESULT"), "TRUE");
   x.f.Machine().SimMsi().RemoveProduct(code);
-  x.install.installedNatively = [] { return true; };
+  x.runner.installedNatively = true;
   x.Run("Is MSI Setup Installed", {code, "other"});
   EXPECT_EQ(x.f.store.Get("OTHER"), "TRUE");
 }
@@ -659,7 +675,7 @@ TEST(ApplyChangesTest, RunsTheUninstallAndTheSpoolAndReportsTheResult) {
   };
   auto fails = [](int code, const char* error) {
     return [=](const std::string& kind) {
-      return kind == request::kDelayedInstall ? NativeRunResult{code, error, false} : NativeRunResult{};
+      return kind == std::string("DELAYEDINSTALL") ? NativeRunResult{code, error, false} : NativeRunResult{};
     };
   };
   const Case cases[] = {

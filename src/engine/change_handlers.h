@@ -7,22 +7,16 @@ namespace qv::engine::handlers {
 
 using script::CommandContext;
 
-void WriteRegistry(CommandContext& c);
-void CreateFileType(CommandContext& c);
+// The system-changing commands, each by the kind of change of its command table entry:
+// in Windows Installer mode the line's component is switched on and its values passed as
+// Installer properties; in native mode its change record is queued or carried out at
+// once. The install commands fetch their web media block first.
+void SystemChange(CommandContext& c);
+// Create Shortcut and Advertised Shortcut: besides, the Installer's name text, the
+// application user model id and the pin record of the shortcut.
+void Shortcut(CommandContext& c);
+// Advertised by the package alone; its texts are kept in both modes.
 void AdvertisedFileType(CommandContext& c);
-void CreateFolder(CommandContext& c);
-void CreateShortcut(CommandContext& c);
-void AdvertisedShortcut(CommandContext& c);
-void CopyMoveLocalFiles(CommandContext& c);
-void DeleteFiles(CommandContext& c);
-void EditIniFile(CommandContext& c);
-void SetEnvironment(CommandContext& c);
-void InstallFiles(CommandContext& c);
-void InstallAssembly(CommandContext& c);
-void InstallService(CommandContext& c);
-void ControlService(CommandContext& c);
-void CreateOdbcDsn(CommandContext& c);
-void InstallOdbcDriver(CommandContext& c);
 
 void IsMsiSetupInstalled(CommandContext& c);
 void TransformInstance(CommandContext& c);

@@ -1,6 +1,8 @@
 #include "engine/change_queue.h"
 
 #include "common/text.h"
+#include "engine/change_kinds.h"
+#include "engine/source_acquisition.h"
 #include "services/engine_messages.h"
 
 namespace qv::engine {
@@ -28,7 +30,7 @@ constexpr const char* kSpoolerOrigin = "Native Spooler";
 NativeRunResult RunOnWorker(CommandContext& c, InstallEngine& engine, const NativeRequest& request) {
   auto& store = c.Store();
   // A rollback after a cancel must not be cancelled itself.
-  const bool uncancel = request.kind == request::kRollback && IsTrue(store.Get("KORV_IsCancelled"));
+  const bool uncancel = request.kind == RequestKind::Rollback && IsTrue(store.Get("KORV_IsCancelled"));
   if (uncancel) store.SetVariable("KORV_IsCancelled", "FALSE", kSpoolerOrigin);
   struct Recancel {
     script::VariableStore& store;
@@ -37,7 +39,7 @@ NativeRunResult RunOnWorker(CommandContext& c, InstallEngine& engine, const Nati
       if (on) store.SetVariable("KORV_IsCancelled", "TRUE", kSpoolerOrigin);
     }
   } recancel{store, uncancel};
-  return engine.Runner().RunOnWorker(c.Run(), request.kind, c.Line(), request.record);
+  return engine.Runner().RunOnWorker(c.Run(), request, c.Line());
 }
 
 }  // namespace
@@ -45,13 +47,13 @@ NativeRunResult RunOnWorker(CommandContext& c, InstallEngine& engine, const Nati
 bool SubmitNativeChange(CommandContext& c, const NativeRequest& request, bool delayed) {
   InstallEngine& engine = InstallEngineOf(c);
   if (delayed) {
-    engine.Spool().Queue({request.kind, c.Line(), request.record, c.Run().targetPlatform}, request.weight);
+    engine.Spool().Queue({request.change, c.Line(), request.record, c.Run().targetPlatform}, request.weight);
     return true;
   }
   const NativeRunResult result = RunOnWorker(c, engine, request);
   auto& store = c.Store();
   if (result.cancelled) {
-    if (!IsTrue(store.Get("ABORTEDONERROR")) && request.kind != request::kRollback && !c.Run().silent)
+    if (!IsTrue(store.Get("ABORTEDONERROR")) && request.kind != RequestKind::Rollback && !c.Run().silent)
       ShowErrorMessage(c, c.Engine().messages.Text(services::msg::kSetupCancelled));
     if (IsTrue(store.Get("ABORTONERROR"))) return false;
     store.SetVariable("ABORTEDONERROR", "TRUE", kCancelOrigin);
@@ -64,20 +66,21 @@ bool SubmitNativeChange(CommandContext& c, const NativeRequest& request, bool de
     if (!c.Run().silent)
       ShowErrorMessage(c,
                        result.error.empty() ? c.Engine().messages.Text(services::msg::kGeneralFailure) : result.error);
-    return request.kind == request::kRollback;
+    return request.kind == RequestKind::Rollback;
   }
   return true;
 }
 
 void RequestRollback(CommandContext& c) {
   if (text::EqualsNoCase(c.Store().Get("NATIVE_ROLLBACK"), "FALSE")) return;
-  SubmitNativeChange(c, {request::kRollback, "", 0}, false);
+  SubmitNativeChange(c, NativeRequest::Run(RequestKind::Rollback), false);
 }
 
-bool QueueChange(CommandContext& c, const NativeRequest& request, bool install) {
+bool QueueChange(CommandContext& c, const NativeRequest& request) {
   const bool delayed = IsTrue(c.Store().Get("DELAYUNTIL_APPLYCHANGES"));
   InstallEngine& engine = InstallEngineOf(c);
-  if (!delayed && install && engine.sourcesReachable && !engine.sourcesReachable(c.Run(), c.Line())) return false;
+  const bool install = request.change && request.change->install;
+  if (!delayed && install && !AcquireSources(c.Engine(), c.Run())) return false;
   if (SubmitNativeChange(c, request, delayed)) return true;
   RequestRollback(c);
   return false;

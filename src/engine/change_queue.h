@@ -5,20 +5,13 @@
 #include <string>
 
 #include "engine/install_engine.h"
+#include "engine/native_runner.h"
 #include "script/command_context.h"
 
 namespace qv::engine {
 
 // The run's install engine, from the change engine slot.
 InstallEngine& InstallEngineOf(script::CommandContext& c);
-
-// A request for the native engine: the line's command with its record and spool
-// weight, or one of the request kinds (request::kRollback, ...) with an empty record.
-struct NativeRequest {
-  std::string kind;
-  std::string record;
-  uint64_t weight = 0;
-};
 
 // Queues the request (`delayed`) or runs it on the native engine's worker and waits.
 // False when the run must stop: a cancel with ABORTONERROR, or a failure of the engine
@@ -28,7 +21,7 @@ bool SubmitNativeChange(script::CommandContext& c, const NativeRequest& request,
 // The handlers' entry in native mode: the sources of an install command carried out at
 // once, then SubmitNativeChange with DELAYUNTIL_APPLYCHANGES, and after a failure the
 // rollback (unless NATIVE_ROLLBACK is "FALSE"). False when the run must stop.
-bool QueueChange(script::CommandContext& c, const NativeRequest& request, bool install);
+bool QueueChange(script::CommandContext& c, const NativeRequest& request);
 
 // An error message box with the setup's caption over the dialog on show.
 void ShowErrorMessage(script::CommandContext& c, const std::string& message);

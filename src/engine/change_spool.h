@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/change_kinds.h"
+
 namespace qv::engine {
 
 struct SpoolEntry {
-  std::string kind;                // the command name
-  size_t line = 0;                 // its script line
-  std::string record;              // the change record as comma text
-  std::string platform = "Win32";  // "Win32", "x64" or "ia64"
+  const ChangeKind* change = nullptr;  // its row
+  size_t line = 0;                     // its script line
+  std::string record;                  // the change record as comma text
+  std::string platform = "Win32";      // "Win32", "x64" or "ia64"
 };
 
 struct ChangeSpool {
@@ -25,12 +27,12 @@ struct ChangeSpool {
     entries.push_back(std::move(entry));
     weight += entryWeight;
   }
-  // The spool as four lines per entry (kind, line index, record, platform).
+  // The spool as four lines per entry (the command name, line index, record, platform).
   std::vector<std::string> Lines() const {
     std::vector<std::string> lines;
     lines.reserve(entries.size() * 4);
     for (const SpoolEntry& e : entries) {
-      lines.push_back(e.kind);
+      lines.emplace_back(e.change->name);
       lines.push_back(std::to_string(e.line));
       lines.push_back(e.record);
       lines.push_back(e.platform);

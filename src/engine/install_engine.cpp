@@ -3,11 +3,12 @@
 #include "common/engine_error.h"
 #include "common/text.h"
 #include "engine/change_queue.h"
+#include "services/trace_log.h"
 
 namespace qv::engine {
 
-InstallEngine::InstallEngine(script::EngineContext& engine, NativeRunner& runner)
-    : e_(engine), runner_(runner), log_(engine.platform.Files()) {}
+InstallEngine::InstallEngine(script::EngineContext& engine, NativeRunner& runner, InstallationRecord* record)
+    : e_(engine), runner_(runner), record_(record), log_(engine.platform.Files()) {}
 
 void InstallEngine::PrepareRun(script::RunState& run) {
   (void)run;
@@ -43,9 +44,24 @@ bool InstallEngine::LoadPinRecords(const std::string& path) {
   auto& files = e_.platform.Files();
   if (!files.FileExists(path) || files.ReadWholeFile(path, bytes) != platform::kSuccess) return false;
   loadedPinRecords_.clear();
-  for (std::string& line : text::SplitLines(bytes))
-    if (!line.empty()) loadedPinRecords_.push_back(std::move(line));
+  for (const std::string& line : text::SplitLines(bytes))
+    if (std::optional<services::PinRecord> record = services::ParsePinRecord(line))
+      loadedPinRecords_.push_back(std::move(*record));
   return true;
+}
+
+void InstallEngine::PinPass(bool pin, const std::vector<services::PinRecord>& records) {
+  if (records.empty() && shortcutAppIds_.empty()) return;
+  auto& trace = e_.trace;
+  const std::string element = pin ? "PIN" : "UNPIN";
+  trace.TraceLine("      <NATIVE " + element + ">");
+  auto verb = [&trace](const std::string& name, size_t position, size_t count) {
+    trace.TraceLine("          < " + name + " " + std::to_string(position) + "/" + std::to_string(count) + " >");
+  };
+  const auto results = services::RunPinPass(e_.platform, shortcutAppIds_, records,
+                                            pin ? services::PinPass::kPin : services::PinPass::kUnpin, verb);
+  for (const auto& r : results) trace.TraceLine("        < " + r.record + " " + r.status + " >");
+  trace.TraceLine("      </NATIVE " + element + ">");
 }
 
 namespace {
@@ -64,7 +80,9 @@ bool InstallEngine::SaveSavedProperties(const std::string& path) {
 }
 
 bool InstallEngine::SavePinRecords(const std::string& path) {
-  return e_.platform.Files().WriteWholeFile(path, LinesText(pinRecords_)) == platform::kSuccess;
+  std::vector<std::string> lines;
+  for (const services::PinRecord& record : pinRecords_) lines.push_back(record.Line());
+  return e_.platform.Files().WriteWholeFile(path, LinesText(lines)) == platform::kSuccess;
 }
 
 void InstallEngine::RollBackAbortedRun(script::CommandContext& c) {

@@ -4,7 +4,6 @@
 // and the native mode ones (the change spool, the shortcuts' application ids and pin
 // records). Nothing is removed from them during the run.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "script/engine_context.h"
 #include "script/run_state.h"
 #include "script/slots/change_engine.h"
+#include "services/pin_sync.h"
 
 namespace qv::engine {
 
@@ -25,9 +25,28 @@ struct PropertyList {
   std::vector<std::string> values;
 };
 
+// A shortcut's texts in the package, which Apply Changes puts there in the chosen
+// language.
+struct ShortcutText {
+  std::string property;     // "P" + header + "_1"
+  std::string fileName;     // the Installer's short|long name: "Readme~1|Readme File"
+  std::string description;  // localized and expanded
+  bool operator==(const ShortcutText&) const = default;
+};
+
+// An advertised file type's texts, likewise.
+struct FileTypeText {
+  std::string written;      // parameter 1 as the script holds it
+  std::string name;         // parameter 1 expanded
+  std::string description;  // parameter 3 expanded
+  bool operator==(const FileTypeText&) const = default;
+};
+
 class InstallEngine final : public script::ChangeEngine {
  public:
-  InstallEngine(script::EngineContext& engine, NativeRunner& runner);
+  // `record`: what makes a product installed; null for a run that keeps no installation
+  // (its uninstall log still goes into the engine cache folder).
+  InstallEngine(script::EngineContext& engine, NativeRunner& runner, InstallationRecord* record = nullptr);
 
   std::string SwitchNativeLog(const std::string& value) override { return log_.SwitchNativeLog(value); }
   // Loads the saved property list of an installed product's engine cache folder, then
@@ -47,57 +66,50 @@ class InstallEngine final : public script::ChangeEngine {
   void ClearSavedProperties() { savedProperties_.clear(); }
   // The ".par" file of an installation.
   bool SaveSavedProperties(const std::string& path);
-  // Triples: "P" + header + "_1", the Installer's short|long name text, the description.
-  std::vector<std::string>& ShortcutTexts() { return shortcutTexts_; }
-  // Triples: parameter 1 as written, parameter 1 and parameter 3 expanded.
-  std::vector<std::string>& FileTypeTexts() { return fileTypeTexts_; }
+  std::vector<ShortcutText>& ShortcutTexts() { return shortcutTexts_; }
+  std::vector<FileTypeText>& FileTypeTexts() { return fileTypeTexts_; }
   // Transform Instance made this run a new instance of the product.
   bool newInstance = false;
 
   // ---- native mode
   ChangeSpool& Spool() { return spool_; }
   const ChangeSpool& Spool() const { return spool_; }
-  // Pairs: shortcut file, application user model id.
-  std::vector<std::string>& ShortcutAppIds() { return shortcutAppIds_; }
-  // Lines: shortcut file "|" pin flags "|" target.
-  std::vector<std::string>& PinRecords() { return pinRecords_; }
+  // The shortcuts' application user model ids (Windows 7 and later).
+  std::vector<services::ShortcutAppId>& ShortcutAppIds() { return shortcutAppIds_; }
+  // The shortcuts this run marked for pinning.
+  std::vector<services::PinRecord>& PinRecords() { return pinRecords_; }
   // The pin records of the installed product (its ".lnk" file), which the unpin pass
   // takes back before the engine changes anything.
-  std::vector<std::string>& LoadedPinRecords() { return loadedPinRecords_; }
-  // Reads a ".lnk" file into the loaded list, replacing it; false when there is none.
+  std::vector<services::PinRecord>& LoadedPinRecords() { return loadedPinRecords_; }
+  // Reads a ".lnk" file into the loaded list, replacing it (a line that is no record is
+  // passed over); false when there is none.
   bool LoadPinRecords(const std::string& path);
   // Writes this run's records as an installation's ".lnk" file.
   bool SavePinRecords(const std::string& path);
-  NativeRunner& Runner() { return runner_; }
+  // The pin pass over a list of records, traced: pin (true) or unpin them, after giving
+  // the shortcuts of ShortcutAppIds() their application ids. Runs on the main thread.
+  void PinPass(bool pin, const std::vector<services::PinRecord>& records);
 
-  // ---- hooks of the parts that come later, each passing until it is filled
-  // The setup's sources are reachable for an install command carried out at once.
-  std::function<bool(script::RunState& run, size_t line)> sourcesReachable;
-  // Fetches the web media block of a line in media mode 2; the error message when it
-  // failed, else empty.
-  std::function<std::string(script::RunState& run, size_t line)> fetchWebMedia;
-  // This setup's own native installation exists (its uninstall logs and registration).
-  std::function<bool()> installedNatively;
-  // The pin synchronisation over a list of pin records: pin (true) or unpin them, after
-  // giving the shortcuts of ShortcutAppIds() their application ids.
-  std::function<void(bool pin, const std::vector<std::string>& records)> pinPass;
-  // Writes and removes the installation's record (cache folder and registration).
-  InstallationRecord* record = nullptr;
+  NativeRunner& Runner() { return runner_; }
+  // Writes and removes the installation's record (cache folder and registration); null
+  // for a run that keeps none.
+  InstallationRecord* Record() { return record_; }
   // The folder of the installed setup's cached executable, found by Apply Changes.
   std::string previousEngineFolder;
 
  private:
   script::EngineContext& e_;
   NativeRunner& runner_;
+  InstallationRecord* record_;
   NativeChanges log_;
   PropertyList runProperties_;
   std::vector<std::string> savedProperties_;
-  std::vector<std::string> shortcutTexts_;
-  std::vector<std::string> fileTypeTexts_;
+  std::vector<ShortcutText> shortcutTexts_;
+  std::vector<FileTypeText> fileTypeTexts_;
   ChangeSpool spool_;
-  std::vector<std::string> shortcutAppIds_;
-  std::vector<std::string> pinRecords_;
-  std::vector<std::string> loadedPinRecords_;
+  std::vector<services::ShortcutAppId> shortcutAppIds_;
+  std::vector<services::PinRecord> pinRecords_;
+  std::vector<services::PinRecord> loadedPinRecords_;
 };
 
 }  // namespace qv::engine

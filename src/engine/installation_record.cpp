@@ -44,9 +44,8 @@ void VersionNumbers(const std::string& version, uint32_t& major, uint32_t& minor
   minor = parts.size() > 1 && text::ParseInt64(parts[1], n) ? static_cast<uint32_t>(n) : 0;
 }
 
-InstallationRecord::InstallationRecord(script::EngineContext& engine, ProductBootstrap& product,
-                                       InstallEngine& install, NativeRunner& native)
-    : e_(engine), product_(product), install_(install), native_(native) {}
+InstallationRecord::InstallationRecord(script::EngineContext& engine, ProductBootstrap& product, NativeRunner& native)
+    : e_(engine), product_(product), native_(native) {}
 
 std::string InstallationRecord::CacheFolder() {
   return product_.EngineCacheBase(script::IsTrue(e_.store.Get("ALLUSERS"))) + e_.script.Sections().revisionCode +
@@ -67,7 +66,7 @@ void InstallationRecord::CopyIntoCache(const std::string& cache) {
   CopyOver(files, s.exeFolder + "setup.bmp", cache + "setup.bmp");
 }
 
-void InstallationRecord::Record(script::RunState& run, bool native, const std::function<void()>& pinPass) {
+void InstallationRecord::Record(script::RunState& run, InstallEngine& install, bool native) {
   auto& files = e_.platform.Files();
   auto& store = e_.store;
   const auto& sections = e_.script.Sections();
@@ -80,10 +79,10 @@ void InstallationRecord::Record(script::RunState& run, bool native, const std::f
   CopyIntoCache(cache);
   if (script::FeatureModel* features = e_.slots.features)
     features->SaveSavedData(run, cache + setup + ".dat", DataFolderLine());
-  install_.SaveSavedProperties(cache + setup + ".par");
-  install_.SavePinRecords(cache + setup + ".lnk");
+  install.SaveSavedProperties(cache + setup + ".par");
+  install.SavePinRecords(cache + setup + ".lnk");
   if (native) {
-    if (pinPass) pinPass();
+    install.PinPass(true, install.PinRecords());
     native_.FlushUninstallLog(cache + sections.productCode);
   }
   const std::string language = store.Get("LANGUAGE");
@@ -204,7 +203,7 @@ void InstallationRecord::Remove(script::RunState& run, bool native) {
     const std::string logBase = cache + sections.productCode;
     std::array<std::string, kLogFileExtensions.size()> logs;
     std::array<bool, kLogFileExtensions.size()> held{};
-    if (install_.installedNatively && install_.installedNatively())
+    if (native_.InstalledNatively())
       for (size_t n = 0; n < logs.size(); ++n)
         held[n] = files.ReadWholeFile(logBase + kLogFileExtensions[n], logs[n]) == platform::kSuccess;
     if (sections.mediaMode == 2) files.RemoveFile(cache + sections.productCode);

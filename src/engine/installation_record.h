@@ -5,7 +5,6 @@
 // log), the installed-programs entry and the cache registration, and "instance.dat". At
 // the end of every run the cache folder is finished (hidden, compressed, saved data
 // brought up to date).
-#include <functional>
 #include <string>
 
 #include "script/engine_context.h"
@@ -21,15 +20,15 @@ inline constexpr const char* kUninstallKey = "SOFTWARE\\Microsoft\\Windows\\Curr
 
 class InstallationRecord {
  public:
-  InstallationRecord(script::EngineContext& engine, ProductBootstrap& product, InstallEngine& install,
-                     NativeRunner& native);
+  InstallationRecord(script::EngineContext& engine, ProductBootstrap& product, NativeRunner& native);
 
   // The engine cache folder of this build for ALLUSERS, with backslash.
   std::string CacheFolder();
 
-  // After a successful install or advertise. `native` when the native engine made the
-  // changes: its pin pass runs and its uninstall log is written into the cache folder.
-  void Record(script::RunState& run, bool native, const std::function<void()>& pinPass);
+  // After a successful install or advertise, with the lists `install` kept. `native` when
+  // the native engine made the changes: the pin pass runs and the uninstall log is
+  // written into the cache folder.
+  void Record(script::RunState& run, InstallEngine& install, bool native);
   // After a successful uninstall: the cache folder goes (unless the saved data is to be
   // kept, or a native modify keeps it), the uninstall logs stay, the registration goes.
   void Remove(script::RunState& run, bool native);
@@ -53,7 +52,6 @@ class InstallationRecord {
 
   script::EngineContext& e_;
   ProductBootstrap& product_;
-  InstallEngine& install_;
   NativeRunner& native_;
   bool installed_ = false;
   bool removed_ = false;

@@ -9,15 +9,15 @@ namespace qv::engine {
 NativeEngine::NativeEngine(script::EngineContext& engine, UninstallLog::CacheBase cacheBase)
     : engine_(engine), log_(engine.platform, engine.store, std::move(cacheBase)) {}
 
-NativeRunResult NativeEngine::RunOnWorker(const script::RunState& run, const std::string& kind, size_t line,
-                                          const std::string& record) {
+NativeRunResult NativeEngine::RunOnWorker(const script::RunState& run, const NativeRequest& asked, size_t line) {
   WorkerRequest request;
-  request.kind = kind;
-  request.record = record;
+  request.kind = asked.kind;
+  request.change = asked.change;
+  request.record = asked.record;
   request.line = line;
   request.platform = run.targetPlatform;
   request.silent = run.silent;
-  if (kind == request::kDelayedInstall && spool_) {
+  if (asked.kind == RequestKind::DelayedInstall && spool_) {
     request.spool.assign(spool_->entries.begin() + std::ptrdiff_t(spoolDone_), spool_->entries.end());
     request.spoolWeight = spool_->weight - spoolWeightDone_;
     spoolDone_ = spool_->entries.size();

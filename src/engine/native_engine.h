@@ -17,8 +17,7 @@ class NativeEngine final : public NativeRunner {
  public:
   NativeEngine(script::EngineContext& engine, UninstallLog::CacheBase cacheBase);
 
-  NativeRunResult RunOnWorker(const script::RunState& run, const std::string& kind, size_t line,
-                              const std::string& record) override;
+  NativeRunResult RunOnWorker(const script::RunState& run, const NativeRequest& request, size_t line) override;
 
   // The change spool that DELAYEDINSTALL carries out; each delayed run takes the changes
   // queued since the one before.
@@ -26,6 +25,8 @@ class NativeEngine final : public NativeRunner {
 
   bool RebootNeeded() const override { return shared_.rebootNeeded; }
   void FlushUninstallLog(const std::string& base) override { log_.Flush(base); }
+  bool InstalledNatively() override { return log_.InstalledNatively(); }
+  bool LogsExist(const std::string& base) override { return log_.LogsExist(base); }
 
   UninstallLog& Log() { return log_; }
 

@@ -6,8 +6,6 @@
 #include "common/comma_text.h"
 #include "common/text.h"
 #include "common/win_path.h"
-#include "engine/change_actions.h"
-#include "engine/native_runner.h"
 #include "script/progress_protocol.h"
 #include "services/engine_messages.h"
 
@@ -91,22 +89,40 @@ class Restore {
 
 }  // namespace
 
+std::string RequestName(RequestKind kind) {
+  switch (kind) {
+    case RequestKind::DelayedInstall:
+      return "DELAYEDINSTALL";
+    case RequestKind::Uninstall:
+      return "UNINSTALL";
+    case RequestKind::Rollback:
+      return "ROLLBACK";
+    case RequestKind::Change:
+      break;
+  }
+  return {};
+}
+
 NativeThread::NativeThread(script::EngineContext& engine, NativeRunShared& shared, UninstallLog& log,
                            WorkerRequest request)
     : engine_(engine), shared_(shared), log_(log), request_(std::move(request)), platform_(request_.platform) {}
 
 void NativeThread::Execute(script::WorkerContext& context) {
   context_ = &context;
-  const std::string& kind = request_.kind;
-  const bool replay = kind == request::kUninstall || kind == request::kRollback;
-  rollback_ = kind == request::kRollback;
+  rollback_ = request_.kind == RequestKind::Rollback;
   try {
-    if (kind == request::kDelayedInstall)
-      RunSpool();
-    else if (replay)
-      RunReplay(kind == request::kUninstall);
-    else
-      RunOne();
+    switch (request_.kind) {
+      case RequestKind::Change:
+        RunOne();
+        break;
+      case RequestKind::DelayedInstall:
+        RunSpool();
+        break;
+      case RequestKind::Uninstall:
+      case RequestKind::Rollback:
+        RunReplay(request_.kind == RequestKind::Uninstall);
+        break;
+    }
   } catch (const UnsupportedChange& e) {
     result_ = -1;
     error_ = e.what();
@@ -121,7 +137,7 @@ void NativeThread::Execute(script::WorkerContext& context) {
 
 void NativeThread::RunOne() {
   Trace("      <NATIVE INSTALL>");
-  if (!CarryOut(request_.kind, text::FromCommaText(request_.record), false)) result_ = 0;
+  if (!CarryOut(*request_.change, text::FromCommaText(request_.record), false)) result_ = 0;
   Trace("      </NATIVE INSTALL>");
 }
 
@@ -133,7 +149,7 @@ void NativeThread::RunSpool() {
   shared_.progressMaximum = request_.spoolWeight;
   for (const SpoolEntry& change : request_.spool) {
     platform_ = change.platform;
-    if (!CarryOut(change.kind, text::FromCommaText(change.record), false)) {
+    if (!CarryOut(*change.change, text::FromCommaText(change.record), false)) {
       result_ = 0;
       return;
     }
@@ -143,9 +159,10 @@ void NativeThread::RunSpool() {
 }
 
 void NativeThread::RunReplay(bool uninstall) {
-  Trace("      <NATIVE " + request_.kind + ">");
+  const std::string name = RequestName(request_.kind);
+  Trace("      <NATIVE " + name + ">");
   result_ = log_.Replay(*this, uninstall) ? 1 : 0;
-  Trace("      </NATIVE " + request_.kind + ">");
+  Trace("      </NATIVE " + name + ">");
 }
 
 void NativeThread::SetTargetPlatform(const std::string& platform) {
@@ -154,18 +171,18 @@ void NativeThread::SetTargetPlatform(const std::string& platform) {
   scope_.emplace(Machine(), platform_, view_);
 }
 
-bool NativeThread::CarryOut(const std::string& kind, const Fields& fields, bool internal) {
-  Trace("        <" + kind + ">");
+bool NativeThread::CarryOut(const ChangeKind& kind, const Fields& fields, bool internal) {
+  const std::string name(kind.name);
+  Trace("        <" + name + ">");
   // The change's target platform decides the registry view and whether redirection is
   // off; a change the engine makes for itself stays in its caller's.
   if (!internal) SetTargetPlatform(platform_);
-  const ChangeAction action = FindChangeAction(kind);
-  if (!action) throw UnsupportedChange("This setup engine cannot carry out \"" + kind + "\" natively yet");
+  if (!kind.action) throw UnsupportedChange("This setup engine cannot carry out \"" + name + "\" natively yet");
   // The engine's own changes add no weight to the progress.
   Restore<int> depth(internalDepth_, internalDepth_);
   if (internal) ++internalDepth_;
-  if (!action(*this, fields)) return false;
-  Trace("        </" + kind + ">");
+  if (!kind.action(*this, fields)) return false;
+  Trace("        </" + name + ">");
   return true;
 }
 
@@ -234,7 +251,7 @@ bool NativeThread::WriteInternal(platform::RegRoot root, const std::string& key,
   static const char* const kRootCodes[] = {"0", "1", "2", "3"};
   const size_t code = size_t(root);
   const Fields fields = {"FALSE", code < 4 ? kRootCodes[code] : "2", key, name, data, integer ? "INTEGER" : "STRING"};
-  return CarryOut("Write Registry", fields, true);
+  return CarryOut(change::kWriteRegistry, fields, true);
 }
 
 bool NativeThread::Overwrite(const std::string& source, const std::string& target, bool& abort) {
@@ -284,7 +301,7 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
   const bool move = options.move;
   const bool folderFirst = options.folderFirst;
   const bool targetAbsent = options.targetAbsent;
-  const std::string& logKind = options.logKind;
+  const LogEntryKind* logKind = options.logKind;
   auto& files = Machine().Files();
   if (folderFirst && !FolderReady(target)) return Placement::Aborted;
 
@@ -302,11 +319,11 @@ NativeThread::Placement NativeThread::PlaceFile(const std::string& source, const
   if (!folderFirst && !FolderReady(target)) return Placement::Aborted;
 
   // A move is taken back by moving the file home again, not by deleting the only copy.
-  const bool logged = !logKind.empty();
-  if (move && logKind == logged::kCreateFile)
-    log_.Log(*this, logged::kMoveFile, text::ToCommaText({target, source}));
+  const bool logged = logKind != nullptr;
+  if (move && logKind == &reverse::kDeleteFile)
+    log_.Log(*this, reverse::kMoveFileBack, text::ToCommaText({target, source}));
   else if (logged)
-    log_.Log(*this, logKind, target);
+    log_.Log(*this, *logKind, target);
   const Placement copied = CopyUntilDone(source, destination, move, std::nullopt, [&] {
     if (logged) log_.TakeBack();
   });
@@ -350,18 +367,18 @@ NativeThread::Placement NativeThread::CopyUntilDone(const std::string& source, c
 
 bool NativeThread::FolderReady(const std::string& target) {
   const std::string folder = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(target));
-  return Machine().Files().FolderExists(folder) || CarryOut("Create Folder", {folder}, true);
+  return Machine().Files().FolderExists(folder) || CarryOut(change::kCreateFolder, {folder}, true);
 }
 
-bool NativeThread::PrepareCopy(const std::string& target, const std::string& logKind) {
+bool NativeThread::PrepareCopy(const std::string& target, const LogEntryKind* logKind) {
   if (!FolderReady(target)) return false;
-  if (!logKind.empty()) log_.Log(*this, logKind, target);
+  if (logKind) log_.Log(*this, *logKind, target);
   return true;
 }
 
-NativeThread::Placement NativeThread::FinishCopy(const services::CopyPipeline::Copy& copy, const std::string& logKind) {
+NativeThread::Placement NativeThread::FinishCopy(const services::CopyPipeline::Copy& copy, const LogEntryKind* logKind) {
   const Placement placed = CopyUntilDone(copy.source, copy.target, false, copy.error, [&] {
-    if (!logKind.empty()) log_.TakeBack(logKind, copy.target);
+    if (logKind) log_.TakeBack(*logKind, copy.target);
   });
   if (placed != Placement::Placed) return placed;
   // The pipeline's copy reports no bytes on its way: the file's size counts now.

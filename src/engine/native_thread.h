@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "common/engine_error.h"
+#include "engine/change_kinds.h"
 #include "engine/change_spool.h"
+#include "engine/native_runner.h"
 #include "engine/native_steps.h"
+#include "engine/reverse_actions.h"
 #include "engine/uninstall_log.h"
 #include "script/engine_context.h"
 #include "script/slots/worker_supervisor.h"
@@ -42,8 +45,9 @@ struct NativeRunShared {
 
 // What the worker is to do.
 struct WorkerRequest {
-  std::string kind;          // a command name, or UNINSTALL, DELAYEDINSTALL, ROLLBACK
-  std::string record;        // the change record of a single change
+  RequestKind kind = RequestKind::Change;
+  const ChangeKind* change = nullptr;  // a single change: its row
+  std::string record;                  // and its record
   size_t line = 0;
   std::string platform;      // the run's target platform when the request started
   bool silent = false;
@@ -80,7 +84,7 @@ class NativeThread final : public script::Worker, public NativeSteps {
   // For the actions.
   script::EngineContext& Engine() { return engine_; }
   // Carries out one change in its frame; false when it was aborted.
-  bool CarryOut(const std::string& kind, const Fields& fields, bool internal);
+  bool CarryOut(const ChangeKind& kind, const Fields& fields, bool internal);
   UninstallLog& Log() { return log_; }
   bool DelayedRun() const { return delayed_; }
   bool InstallRun() const { return installRun_; }
@@ -97,7 +101,7 @@ class NativeThread final : public script::Worker, public NativeSteps {
   enum class Placement { Placed, Skipped, Failed, Aborted };
   struct PlaceOptions {
     bool move = false;
-    std::string logKind = logged::kCreateFile;  // empty: nothing is logged for the file
+    const LogEntryKind* logKind = &reverse::kDeleteFile;  // null: nothing is logged for the file
     bool folderFirst = false;   // the missing target folder is made before the decision
     bool targetAbsent = false;  // the caller knows no file is at the target: not looked up
     bool decided = false;       // the caller has made the overwrite decision itself
@@ -107,11 +111,11 @@ class NativeThread final : public script::Worker, public NativeSteps {
   Placement PlaceFile(const std::string& source, const std::string& target, const PlaceOptions& options,
                       std::string* written = nullptr);
   // A copy to a target known to be absent, made by a copy pipeline: before it, the
-  // target folder is made and the uninstall entry logged (`logKind` empty: none), false
+  // target folder is made and the uninstall entry logged (`logKind` null: none), false
   // when that was aborted; after it, its outcome is taken, a failed copy retried or let
   // go as the user says (its entry taken back), and the file's size counted.
-  bool PrepareCopy(const std::string& target, const std::string& logKind);
-  Placement FinishCopy(const services::CopyPipeline::Copy& copy, const std::string& logKind);
+  bool PrepareCopy(const std::string& target, const LogEntryKind* logKind);
+  Placement FinishCopy(const services::CopyPipeline::Copy& copy, const LogEntryKind* logKind);
   // Proceed with a file over an existing target? Sets `abort` on Cancel.
   bool Overwrite(const std::string& source, const std::string& target, bool& abort);
 

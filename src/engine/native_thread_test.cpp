@@ -262,8 +262,8 @@ TEST_F(NativeThreadTest, EditIniFileOperations) {
 
 TEST_F(NativeThreadTest, TheSpoolRunsInOrderAgainstItsWeight) {
   std::vector<SpoolEntry> spool = {
-      {"Create Folder", 3, text::ToCommaText({"C:\\App"}), "Win32"},
-      {"Write Registry", 4, text::ToCommaText({"FALSE", "1", "App", "Folder", "C:\\App", "STRING"}), "Win32"},
+      {&change::kCreateFolder, 3, text::ToCommaText({"C:\\App"}), "Win32"},
+      {&change::kWriteRegistry, 4, text::ToCommaText({"FALSE", "1", "App", "Folder", "C:\\App", "STRING"}), "Win32"},
   };
   EXPECT_EQ(Run("DELAYEDINSTALL", {}, spool, 1536).Result(), 1);
   EXPECT_TRUE(f.Machine().Files().FolderExists("C:\\App"));
@@ -275,7 +275,7 @@ TEST_F(NativeThreadTest, TheSpoolRunsInOrderAgainstItsWeight) {
 
 TEST_F(NativeThreadTest, AStopEndsTheSpoolWithoutItsClosingLine) {
   worker.stop = true;
-  std::vector<SpoolEntry> spool = {{"Create Folder", 3, text::ToCommaText({"C:\\App"}), "Win32"}};
+  std::vector<SpoolEntry> spool = {{&change::kCreateFolder, 3, text::ToCommaText({"C:\\App"}), "Win32"}};
   EXPECT_EQ(Run("DELAYEDINSTALL", {}, spool, 1024).Result(), 0);
   EXPECT_EQ(Trace().find("</NATIVE DELAYEDINSTALL>"), std::string::npos);
   EXPECT_EQ(shared.progressMaximum, 1000000u);

@@ -3,13 +3,16 @@
 // tests of the engine's actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "common/comma_text.h"
+#include "engine/change_kinds.h"
 #include "engine/native_thread.h"
+#include "engine/reverse_actions.h"
 #include "engine/uninstall_log.h"
 #include "script/progress_protocol.h"
 #include "support/command_fixture.h"
@@ -45,19 +48,44 @@ class NativeThreadTest : public ::testing::Test {
     shared.engineCacheFolder = "C:\\Cache";
   }
 
-  // Carries out one request as the worker would, on this thread.
+  // Carries out one request as the worker would, on this thread: a change by its
+  // command name, or "DELAYEDINSTALL", "UNINSTALL", "ROLLBACK".
   NativeThread& Run(const std::string& kind, const std::vector<std::string>& record,
                     std::vector<SpoolEntry> spool = {}, uint64_t weight = 0) {
     WorkerRequest request;
-    request.kind = kind;
+    request.kind = RequestNamed(kind);
+    if (request.kind == RequestKind::Change) {
+      request.change = FindChangeKind(kind);
+      EXPECT_TRUE(request.change) << kind;
+    }
     request.record = text::ToCommaText(record);
     request.platform = "Win32";
     request.silent = silent;
     request.spool = std::move(spool);
     request.spoolWeight = weight;
+    const ChangeKind* change = request.change;
+    const size_t before = log.Pending().size();
     thread = std::make_unique<NativeThread>(f.engine, shared, log, std::move(request));
     thread->Execute(worker);
+    if (change) ExpectOnItsRow(*change, before);
     return *thread;
+  }
+
+  static RequestKind RequestNamed(const std::string& name) {
+    for (RequestKind kind : {RequestKind::DelayedInstall, RequestKind::Uninstall, RequestKind::Rollback})
+      if (RequestName(kind) == name) return kind;
+    return RequestKind::Change;
+  }
+
+  // Every uninstall entry a change wrote is one its row says undoes it: the package
+  // builder and the documentation read the rows.
+  void ExpectOnItsRow(const ChangeKind& change, size_t firstNew) {
+    const auto& pending = log.Pending();
+    for (size_t n = firstNew; n < pending.size(); ++n) {
+      const LogEntryKind* entry = FindLogEntryKind(pending[n].kind);
+      EXPECT_NE(std::find(change.undoneBy.begin(), change.undoneBy.end(), entry), change.undoneBy.end())
+          << change.name << " logs \"" << pending[n].kind << "\", which its row does not name";
+    }
   }
 
   void PutFile(const std::string& path, const std::string& bytes) {

@@ -107,7 +107,7 @@ bool CountSharedFile(NativeThread& t, const std::string& target, bool existedBef
   }
   const Tried tried = TryRegistryWrite(t, reg, object, [&] { return reg.WriteDword(root, kSharedDllsKey, target, count); });
   if (tried == Tried::Aborted) return false;
-  if (!permanent) t.Log().Log(t, selfRegister ? logged::kShareSelfRegisteringFile : logged::kShareFile, target);
+  if (!permanent) t.Log().Log(t, selfRegister ? reverse::kUnshareSelfRegisteringFile : reverse::kUnshareFile, target);
   t.Trace("          < share " + target + " >");
   return t.Progress(object, 0);
 }
@@ -137,7 +137,7 @@ bool InstallFilesAction(NativeThread& t, const Fields& f) {
   const uint32_t attributes = (Flag(f, 2) ? 1u : 0u) | (Flag(f, 3) ? 2u : 0u) | (Flag(f, 4) ? 4u : 0u);
   // A permanent or shared file has no "Create File" entry: the uninstall must not take
   // away what another product (or nobody) owns.
-  const std::string logKind = permanent || shared ? std::string() : std::string(logged::kCreateFile);
+  const LogEntryKind* logKind = permanent || shared ? nullptr : &reverse::kDeleteFile;
   TargetListing listing(files);
 
   // What follows a file's placement, in the order of the group.
@@ -205,7 +205,7 @@ bool InstallFilesAction(NativeThread& t, const Fields& f) {
       } else if (RunRegistration(t, target, false) == Tried::Aborted) {
         return false;
       }
-      if (!permanent && !shared) t.Log().Log(t, logged::kRegisterFile, target);
+      if (!permanent && !shared) t.Log().Log(t, reverse::kUnregisterFile, target);
       t.Trace("          < regsvr32 " + target + " >");
     }
     if (shared && !CountSharedFile(t, target, existedBefore, selfRegister, permanent)) return false;
@@ -230,7 +230,7 @@ bool InstallAssemblyAction(NativeThread& t, const Fields& f) {
     const bool force = text::EqualsNoCase(t.Store().Get("NATIVE_OVERWRITE_OLDER"), "TRUE");
     // The cache says nothing useful when it fails: the install goes on without it.
     if (machine.Gac().Install(file.source, InstallReference(t.Store()), force) != platform::kSuccess) continue;
-    t.Log().Log(t, logged::kInstallAssembly, file.extra);
+    t.Log().Log(t, reverse::kRemoveAssembly, file.extra);
     t.Trace("        < GAC: " + name + " >");
   }
   return true;
@@ -304,7 +304,7 @@ bool InstallServiceAction(NativeThread& t, const Fields& f) {
   if (created == Tried::Aborted) return false;
   if (created == Tried::Ignored) return true;
   // The service is there: its entry comes before anything else can fail.
-  t.Log().Log(t, logged::kCreateService, name);
+  t.Log().Log(t, reverse::kDeleteService, name);
   if (!description.empty() &&
       !t.WriteInternal(RegRoot::LocalMachine, kServicesKey + name, "Description", description, false))
     return false;
@@ -355,7 +355,7 @@ bool InstallOdbcDriverAction(NativeThread& t, const Fields& f) {
       if (tried == Tried::Aborted) return false;
     }
     t.Trace("        < " + driver + " >");
-    t.Log().Log(t, logged::kInstallOdbcDriver, text::ToCommaText({driver, driverPath, setupPath}));
+    t.Log().Log(t, reverse::kDeleteOdbcDriver, text::ToCommaText({driver, driverPath, setupPath}));
   }
   return true;
 }

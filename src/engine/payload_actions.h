@@ -4,9 +4,9 @@
 
 namespace qv::engine {
 
-bool InstallFilesAction(NativeThread& thread, const Fields& fields);
-bool InstallAssemblyAction(NativeThread& thread, const Fields& fields);
-bool InstallServiceAction(NativeThread& thread, const Fields& fields);
-bool InstallOdbcDriverAction(NativeThread& thread, const Fields& fields);
+bool InstallFilesAction(NativeThread& t, const Fields& f);
+bool InstallAssemblyAction(NativeThread& t, const Fields& f);
+bool InstallServiceAction(NativeThread& t, const Fields& f);
+bool InstallOdbcDriverAction(NativeThread& t, const Fields& f);
 
 }  // namespace qv::engine

@@ -299,7 +299,7 @@ TEST_F(PayloadActionsTest, InstallAssemblyIntoTheFolderOrTheCache) {
   // Whatever the cache made of the file, a failing cache is silent and a working one is
   // logged with the assembly's name from the group.
   for (const LogEntry& e : log.Pending()) {
-    if (e.kind == reverse::kRemoveAssembly) {
+    if (e.kind == reverse::kRemoveAssembly.name) {
       EXPECT_EQ(e.data[0], "Lib, Version=1.0.0.0");
     }
   }

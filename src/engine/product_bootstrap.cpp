@@ -117,7 +117,7 @@ std::string ProductBootstrap::SavedDataFolder(const std::string& revisionCode) {
 }
 
 bool ProductBootstrap::InstalledState() {
-  if (installedNatively_ && installedNatively_()) return true;
+  if (native_ && native_->InstalledNatively()) return true;
   return e_.platform.Msi().ProductState(e_.script.Sections().productCode) == kInstallStateInstalled;
 }
 
@@ -201,7 +201,7 @@ void ProductBootstrap::Bootstrap(script::RunState& run) {
   std::string oldLog;
   if (!oldFolder.empty() &&
       !text::EqualsNoCase(winpath::ExtractFileName(winpath::ExcludeTrailingBackslash(oldFolder)), s.revisionCode) &&
-      logsExist_ && logsExist_(oldFolder + s.productCode))
+      native_ && native_->LogsExist(oldFolder + s.productCode))
     oldLog = oldFolder + s.productCode;
   store.SetVariable("NATIVE_OLDLOG", oldLog, kOrigin);
   if (!oldFolder.empty() && files.FolderExists(oldFolder)) {

@@ -14,6 +14,7 @@
 namespace qv::engine {
 
 class InstallEngine;
+class NativeRunner;
 
 // The registry key under which an installation records its engine cache folder.
 inline constexpr const char* kIdentCacheKey = "SOFTWARE\\Brelmont\\Quorvane\\Ident.Cache\\";
@@ -52,13 +53,11 @@ class ProductBootstrap final : public script::ProductState {
   // The setup's name: the executable's file name without extension.
   std::string SetupName() const;
 
-  // What the bootstrap asks of the install engine: the lists an installation saved, its
-  // native uninstall log (installed, and a log at a base path).
-  void Attach(InstallEngine* install, std::function<bool()> installedNatively,
-              std::function<bool(const std::string& base)> logsExist) {
+  // What the bootstrap asks of the install engine: the lists an installation saved, and
+  // of the native engine: its uninstall log (installed, and a log at a base path).
+  void Attach(InstallEngine* install, NativeRunner* native) {
     install_ = install;
-    installedNatively_ = std::move(installedNatively);
-    logsExist_ = std::move(logsExist);
+    native_ = native;
   }
 
  private:
@@ -75,8 +74,7 @@ class ProductBootstrap final : public script::ProductState {
   // The revision code of the product a patch build patches.
   std::string installedRevision_;
   InstallEngine* install_ = nullptr;
-  std::function<bool()> installedNatively_;
-  std::function<bool(const std::string&)> logsExist_;
+  NativeRunner* native_ = nullptr;
   // The per-line refresh only recomputes when what it depends on changed.
   struct RefreshInputs {
     bool allUsers = false;

@@ -36,7 +36,7 @@ void IsMsiSetupInstalled(CommandContext& c) {
   c.EnsureVariable(c.Param(2));
   InstallEngine& engine = InstallEngineOf(c);
   const std::string productCode = c.Normalized(1);
-  const bool native = engine.installedNatively && engine.installedNatively();
+  const bool native = engine.Runner().InstalledNatively();
   const int state = native ? kInstallStateInstalled : c.Machine().Msi().ProductState(productCode);
   const std::string name = script::ResultName(c.Param(2));
   if (!name.empty())

@@ -321,13 +321,6 @@ ReverseOutcome DeleteFolder(ReverseStep& s) {
   return ReverseOutcome::Done;
 }
 
-struct ActionRow {
-  const char* kind;
-  ReverseAction action;
-};
-
-// Remove Assembly, Delete Service and Remove ODBC DSN join the table once the platform
-// reaches the assembly cache, the service manager and the ODBC installer.
 ReverseOutcome RemoveAssembly(ReverseStep& s) {
   const std::string& name = s.Field(0);
   s.Progress("GAC: " + name, s.entry.weight);
@@ -366,23 +359,36 @@ ReverseOutcome RemoveOdbcDsn(ReverseStep& s) {
   return ReverseOutcome::Done;
 }
 
-constexpr ActionRow kActions[] = {
-    {reverse::kDeleteRegistry, DeleteRegistry},
-    {reverse::kDeleteFile, DeleteFileEntry},
-    {reverse::kMoveFileBack, MoveFileBack},
-    {reverse::kUnregisterFile, UnregisterFileEntry},
-    {reverse::kUnshareFile, UnshareFile},
-    {reverse::kUnshareSelfRegisteringFile, UnshareSelfRegisteringFile},
-    {reverse::kDeleteOdbcDriver, DeleteOdbcDriver},
-    {reverse::kDeleteEnvironment, DeleteEnvironment},
-    {reverse::kRemoveIniEntry, RemoveIniEntry},
-    {reverse::kDeleteFolder, DeleteFolder},
-    {reverse::kRemoveAssembly, RemoveAssembly},
-    {reverse::kDeleteService, DeleteService},
-    {reverse::kRemoveOdbcDsn, RemoveOdbcDsn},
-};
-
 }  // namespace
+
+namespace reverse {
+const LogEntryKind kDeleteRegistry{"Delete Registry", 512, false, DeleteRegistry};
+const LogEntryKind kDeleteFolder{"Delete Folder", 1024, false, DeleteFolder};
+const LogEntryKind kDeleteFile{"Delete File", 1024, false, DeleteFileEntry};
+const LogEntryKind kMoveFileBack{"Move File Back", 1024, true, MoveFileBack};
+const LogEntryKind kUnregisterFile{"Unregister File", 102400, false, UnregisterFileEntry};
+const LogEntryKind kUnshareFile{"Unshare File", 512, false, UnshareFile};
+const LogEntryKind kUnshareSelfRegisteringFile{"Unshare Self Registering File", 102912, false,
+                                               UnshareSelfRegisteringFile};
+const LogEntryKind kRemoveAssembly{"Remove Assembly", 102400, false, RemoveAssembly};
+const LogEntryKind kDeleteService{"Delete Service", 5120, false, DeleteService};
+const LogEntryKind kDeleteOdbcDriver{"Delete ODBC Driver", 10240, true, DeleteOdbcDriver};
+const LogEntryKind kDeleteEnvironment{"Delete Environment", 1024, true, DeleteEnvironment};
+const LogEntryKind kRemoveIniEntry{"Remove INI Entry", 10240, true, RemoveIniEntry};
+const LogEntryKind kRemoveOdbcDsn{"Remove ODBC DSN", 5120, true, RemoveOdbcDsn};
+}  // namespace reverse
+
+const LogEntryKind* FindLogEntryKind(std::string_view name) {
+  static const LogEntryKind* const kKinds[] = {
+      &reverse::kDeleteRegistry,   &reverse::kDeleteFolder,    &reverse::kDeleteFile,
+      &reverse::kMoveFileBack,     &reverse::kUnregisterFile,  &reverse::kUnshareFile,
+      &reverse::kUnshareSelfRegisteringFile, &reverse::kRemoveAssembly, &reverse::kDeleteService,
+      &reverse::kDeleteOdbcDriver, &reverse::kDeleteEnvironment, &reverse::kRemoveIniEntry,
+      &reverse::kRemoveOdbcDsn};
+  for (const LogEntryKind* kind : kKinds)
+    if (text::EqualsNoCase(name, kind->name)) return kind;
+  return nullptr;
+}
 
 const std::string& ReverseStep::Field(size_t n) const { return n < entry.data.size() ? entry.data[n] : kNoField; }
 
@@ -391,14 +397,6 @@ platform::AssemblyReference InstallReference(const script::VariableStore& store)
 }
 
 bool IsTrueText(std::string_view value) { return text::EqualsNoCase(value, "TRUE") || value == "-1"; }
-
-bool HasNestedData(std::string_view kind) {
-  for (const char* nested :
-       {reverse::kDeleteEnvironment, reverse::kRemoveIniEntry, reverse::kRemoveOdbcDsn, reverse::kDeleteOdbcDriver,
-        reverse::kMoveFileBack})
-    if (text::EqualsNoCase(kind, nested)) return true;
-  return false;
-}
 
 std::string RootHandleValue(RegRoot root) {
   for (const RootInfo& r : kRoots)
@@ -421,12 +419,6 @@ std::string RootName(RegRoot root) {
   for (const RootInfo& r : kRoots)
     if (r.root == root) return r.name;
   return {};
-}
-
-ReverseAction FindReverseAction(std::string_view kind) {
-  for (const ActionRow& row : kActions)
-    if (text::EqualsNoCase(kind, row.kind)) return row.action;
-  return nullptr;
 }
 
 std::string RemoveListItem(const std::string& list, const std::string& item) {

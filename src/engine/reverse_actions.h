@@ -16,27 +16,7 @@ namespace qv::engine {
 inline constexpr std::array<const char*, 4> kLogFileExtensions = {".native.elements.log", ".native.data.log",
                                                                   ".native.weight.log", ".native.bitness.log"};
 
-// The entry kinds: the names of the reverse actions.
-namespace reverse {
-inline constexpr const char* kDeleteRegistry = "Delete Registry";
-inline constexpr const char* kDeleteFile = "Delete File";
-inline constexpr const char* kUnregisterFile = "Unregister File";
-inline constexpr const char* kUnshareFile = "Unshare File";
-inline constexpr const char* kUnshareSelfRegisteringFile = "Unshare Self Registering File";
-inline constexpr const char* kRemoveAssembly = "Remove Assembly";
-inline constexpr const char* kDeleteService = "Delete Service";
-inline constexpr const char* kDeleteOdbcDriver = "Delete ODBC Driver";
-inline constexpr const char* kDeleteEnvironment = "Delete Environment";
-inline constexpr const char* kRemoveIniEntry = "Remove INI Entry";
-// A moved file goes back where it came from (data: target, source).
-inline constexpr const char* kMoveFileBack = "Move File Back";
-inline constexpr const char* kRemoveOdbcDsn = "Remove ODBC DSN";
-inline constexpr const char* kDeleteFolder = "Delete Folder";
-}  // namespace reverse
-
-// The kinds whose data is a list kept as the single item of the data line. Only their
-// lines are unwrapped when read: a plain single item (a path with a blank) stays whole.
-bool HasNestedData(std::string_view kind);
+struct LogEntryKind;
 
 // The predefined key's handle value as a signed decimal: HKEY_CLASSES_ROOT gives
 // "-2147483648", HKEY_LOCAL_MACHINE "-2147483646".
@@ -69,9 +49,55 @@ class ReverseStep {
 enum class ReverseOutcome { Done, Aborted };
 using ReverseAction = ReverseOutcome (*)(ReverseStep&);
 
-// The action of an entry kind (compared without regard to letter case); null for a kind
-// this engine does not reverse.
-ReverseAction FindReverseAction(std::string_view kind);
+// An entry kind of the uninstall log: what the native engine writes before a change, and
+// what the replay does to take the change back. The names are written into the elements
+// file of every log and read back by every later build, so a name never changes and is
+// never given to another kind.
+struct LogEntryKind {
+  std::string_view name;  // as the elements file holds it: the reverse action
+  // The replay's progress step. Delete Registry weighs it once more for every key it
+  // lists, Delete Folder once for every folder.
+  uint64_t weight;
+  // The data line holds a list as the single item of its comma text. Only such lines are
+  // unwrapped when read: a plain single item (a path with a blank) stays whole.
+  bool nestedData;
+  ReverseAction reverse;  // what the replay carries out
+};
+
+// The entry kinds, each with its data fields as the data file holds them.
+namespace reverse {
+// root handle value, key, value name, then the keys the write created, deepest first
+extern const LogEntryKind kDeleteRegistry;
+// the folders the change created, deepest first
+extern const LogEntryKind kDeleteFolder;
+// file (a copied file, a shortcut, an INI file the edit created)
+extern const LogEntryKind kDeleteFile;
+// [target, source]: a file Copy/Move Local Files moved goes home again
+extern const LogEntryKind kMoveFileBack;
+// file: its registration (regsvr32 or /regserver) is undone
+extern const LogEntryKind kUnregisterFile;
+// file: one reference less under SharedDlls; the last takes the file
+extern const LogEntryKind kUnshareFile;
+// file: the same, and the last reference also undoes the registration
+extern const LogEntryKind kUnshareSelfRegisteringFile;
+// assembly name in the .NET assembly cache
+extern const LogEntryKind kRemoveAssembly;
+// service name
+extern const LogEntryKind kDeleteService;
+// [driver, driver file, setup file]
+extern const LogEntryKind kDeleteOdbcDriver;
+// [root handle value, key, name, value added, "1" plain or "2" expandable, "TRUE" when
+// the variable was all the change's]
+extern const LogEntryKind kDeleteEnvironment;
+// [INI file, section, key, item added to a list ("" for a value written whole)]
+extern const LogEntryKind kRemoveIniEntry;
+// [data source, driver, "TRUE" for a system data source]
+extern const LogEntryKind kRemoveOdbcDsn;
+}  // namespace reverse
+
+// The kind of an entry read from a log (compared without regard to letter case); null
+// for a kind this engine does not know.
+const LogEntryKind* FindLogEntryKind(std::string_view name);
 
 // The steps the actions share, also for the native engine's own use.
 //

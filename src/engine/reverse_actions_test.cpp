@@ -22,12 +22,10 @@ class ReverseActionsTest : public ::testing::Test {
  protected:
   ReverseActionsTest() : machine_(root_.Path()), steps_(machine_, store_) { steps_.SetTargetPlatform("Win32"); }
 
-  ReverseOutcome Run(const std::string& kind, std::vector<std::string> data, uint64_t weight = 1) {
-    LogEntry entry{kind, std::move(data), weight, steps_.TargetPlatform()};
+  ReverseOutcome Run(const LogEntryKind& kind, std::vector<std::string> data, uint64_t weight = 1) {
+    LogEntry entry{std::string(kind.name), std::move(data), weight, steps_.TargetPlatform()};
     ReverseStep step(steps_, entry);
-    ReverseAction action = FindReverseAction(kind);
-    if (!action) ADD_FAILURE() << "no action for " << kind;
-    return action ? action(step) : ReverseOutcome::Aborted;
+    return kind.reverse(step);
   }
   void Put(const std::string& path, const std::string& bytes = "x") {
     machine_.Files().CreateFolderTree(path.substr(0, path.rfind('\\')));
@@ -113,7 +111,7 @@ TEST_F(ReverseActionsTest, FolderEntryRemovesEmptyFoldersAndStopsAtOneThatHoldsS
 }
 
 TEST_F(ReverseActionsTest, SharedFileGoesWithItsLastReference) {
-  for (const char* kind : {reverse::kUnshareFile, reverse::kUnshareSelfRegisteringFile}) {
+  for (const LogEntryKind* kind : {&reverse::kUnshareFile, &reverse::kUnshareSelfRegisteringFile}) {
     SCOPED_TRACE(kind);
     const std::string dll = "C:\\Program Files\\Common Files\\Brelmont\\shared.dll";
     Put(dll, testing::MakePeImage({{".text", 0x200}}));
@@ -122,21 +120,21 @@ TEST_F(ReverseActionsTest, SharedFileGoesWithItsLastReference) {
     const size_t startsBefore = machine_.SimProcs().Starts().size();
 
     // Installed twice: the first removal only counts down.
-    Run(kind, {dll});
+    Run(*kind, {dll});
     RegValue count;
     ASSERT_EQ(Reg().ReadValue(RegRoot::LocalMachine, kShared, dll, count, steps_.RegistryView()), platform::kSuccess);
     EXPECT_EQ(count.AsDword(), 1u);
     EXPECT_TRUE(Exists(dll));
 
-    Run(kind, {dll});
+    Run(*kind, {dll});
     EXPECT_FALSE(ValueExists(RegRoot::LocalMachine, kShared, dll));
     EXPECT_FALSE(Exists(dll));
-    const bool registers = std::string(kind) == reverse::kUnshareSelfRegisteringFile;
+    const bool registers = kind == &reverse::kUnshareSelfRegisteringFile;
     EXPECT_EQ(machine_.SimProcs().Starts().size(), startsBefore + (registers ? 1 : 0));
 
     // Without a count nothing is touched.
     Put(dll);
-    Run(kind, {dll});
+    Run(*kind, {dll});
     EXPECT_TRUE(Exists(dll));
     machine_.Files().RemoveFile(dll);
   }

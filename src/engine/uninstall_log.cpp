@@ -17,38 +17,6 @@
 namespace qv::engine {
 namespace {
 
-constexpr uint64_t kRegistryWeight = 512;
-constexpr uint64_t kFolderWeight = 1024;
-
-struct Reversal {
-  const char* change;
-  const char* kind;
-  uint64_t weight;
-};
-
-// The changes Log takes and the entry each writes. Registry writes and folders have
-// their own calls (their data and weight depend on what exists).
-constexpr Reversal kReversals[] = {
-    {logged::kCreateFile, reverse::kDeleteFile, 1024},
-    {logged::kRegisterFile, reverse::kUnregisterFile, 102400},
-    {logged::kShareFile, reverse::kUnshareFile, 512},
-    {logged::kShareSelfRegisteringFile, reverse::kUnshareSelfRegisteringFile, 102912},
-    {logged::kInstallAssembly, reverse::kRemoveAssembly, 102400},
-    {logged::kCreateService, reverse::kDeleteService, 5120},
-    {logged::kInstallOdbcDriver, reverse::kDeleteOdbcDriver, 10240},
-    {logged::kSetEnvironment, reverse::kDeleteEnvironment, 1024},
-    {logged::kEditIniFile, reverse::kRemoveIniEntry, 10240},
-    {logged::kCreateOdbcDsn, reverse::kRemoveOdbcDsn, 5120},
-    {logged::kMoveFile, reverse::kMoveFileBack, 1024},
-};
-
-// The reversal of a change; null for a change the log has no entry for.
-const Reversal* ReversalOf(const std::string& change) {
-  for (const Reversal& r : kReversals)
-    if (text::EqualsNoCase(change, r.change)) return &r;
-  return nullptr;
-}
-
 std::string ParentKey(const std::string& key) {
   size_t slash = key.rfind('\\');
   return slash == std::string::npos ? key : key.substr(0, slash);
@@ -80,15 +48,18 @@ bool LoggingOff(script::VariableStore& store) { return text::EqualsNoCase(store.
 void UninstallLog::LogRegistry(NativeSteps& steps, platform::RegRoot root, const std::string& key,
                                const std::string& valueName) {
   if (LoggingOff(store_)) return;
-  LogEntry entry{
-      reverse::kDeleteRegistry, {RootHandleValue(root), key, valueName}, kRegistryWeight, steps.TargetPlatform()};
+  const uint64_t perKey = reverse::kDeleteRegistry.weight;
+  LogEntry entry{std::string(reverse::kDeleteRegistry.name),
+                 {RootHandleValue(root), key, valueName},
+                 perKey,
+                 steps.TargetPlatform()};
   // The keys the write will create, deepest first, so that the replay removes them again.
   const platform::RegView view = steps.RegistryView();
   services::RegistryAccess reg(machine_.Reg(), view);
   std::string k = winpath::ExcludeTrailingBackslash(key);
   while (!k.empty() && !reg.KeyExists(root, k)) {
     entry.data.push_back(k);
-    entry.weight += kRegistryWeight;
+    entry.weight += perKey;
     std::string parent = ParentKey(k);
     if (parent == k) break;
     k = std::move(parent);
@@ -98,11 +69,11 @@ void UninstallLog::LogRegistry(NativeSteps& steps, platform::RegRoot root, const
 
 void UninstallLog::LogFolder(NativeSteps& steps, const std::string& folder) {
   if (LoggingOff(store_)) return;
-  LogEntry entry{reverse::kDeleteFolder, {}, 0, steps.TargetPlatform()};
+  LogEntry entry{std::string(reverse::kDeleteFolder.name), {}, 0, steps.TargetPlatform()};
   std::string f = winpath::ExcludeTrailingBackslash(folder);
   while (!f.empty() && !machine_.Files().FolderExists(f)) {
     entry.data.push_back(f);
-    entry.weight += kFolderWeight;
+    entry.weight += reverse::kDeleteFolder.weight;
     std::string parent = winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(f));
     if (parent == f) break;
     f = std::move(parent);
@@ -110,12 +81,10 @@ void UninstallLog::LogFolder(NativeSteps& steps, const std::string& folder) {
   if (!entry.data.empty()) pending_.push_back(std::move(entry));
 }
 
-void UninstallLog::Log(NativeSteps& steps, const std::string& change, const std::string& data) {
+void UninstallLog::Log(NativeSteps& steps, const LogEntryKind& kind, const std::string& data) {
   if (LoggingOff(store_)) return;
-  const Reversal* r = ReversalOf(change);
-  if (!r) throw EngineError("The uninstall log has no entry for the change \"" + change + "\"");
   // A list arrives as its comma text and is kept as the single item of the data.
-  pending_.push_back(LogEntry{r->kind, {data}, r->weight, steps.TargetPlatform()});
+  pending_.push_back(LogEntry{std::string(kind.name), {data}, kind.weight, steps.TargetPlatform()});
 }
 
 void UninstallLog::TakeBack() {
@@ -123,11 +92,10 @@ void UninstallLog::TakeBack() {
   pending_.pop_back();
 }
 
-void UninstallLog::TakeBack(const std::string& change, const std::string& data) {
-  const Reversal* r = ReversalOf(change);
-  if (LoggingOff(store_) || !r) return;
+void UninstallLog::TakeBack(const LogEntryKind& kind, const std::string& data) {
+  if (LoggingOff(store_)) return;
   for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
-    if (it->kind == r->kind && it->data.size() == 1 && it->data[0] == data) {
+    if (it->kind == kind.name && it->data.size() == 1 && it->data[0] == data) {
       pending_.erase(std::next(it).base());
       return;
     }
@@ -209,7 +177,8 @@ std::vector<LogEntry> UninstallLog::Read(const std::string& base) {
   for (size_t i = 0; i < entries.size(); ++i) {
     LogEntry& e = entries[i];
     e.kind = columns[0][i];
-    e.data = HasNestedData(e.kind) ? text::FromNestedCommaText(columns[1][i]) : text::FromCommaText(columns[1][i]);
+    const LogEntryKind* kind = FindLogEntryKind(e.kind);
+    e.data = kind && kind->nestedData ? text::FromNestedCommaText(columns[1][i]) : text::FromCommaText(columns[1][i]);
     e.weight = ParseWeight(columns[2][i]);
     e.platform = columns[3][i].empty() ? "Win32" : columns[3][i];
   }

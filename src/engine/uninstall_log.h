@@ -14,23 +14,7 @@
 
 namespace qv::engine {
 
-// The changes that write an entry, by the name the engine logs them under.
-namespace logged {
-inline constexpr const char* kWriteRegistry = "Write Registry";
-inline constexpr const char* kCreateFolder = "Create Folder";
-inline constexpr const char* kCreateFile = "Create File";
-inline constexpr const char* kRegisterFile = "Register File";
-inline constexpr const char* kShareFile = "Share File";
-inline constexpr const char* kShareSelfRegisteringFile = "Share Self Registering File";
-inline constexpr const char* kInstallAssembly = "Install Assembly";
-inline constexpr const char* kCreateService = "Create Service";
-inline constexpr const char* kInstallOdbcDriver = "Install ODBC Driver";
-inline constexpr const char* kSetEnvironment = "Set Environment";
-inline constexpr const char* kEditIniFile = "Edit INI File";
-inline constexpr const char* kCreateOdbcDsn = "Create ODBC DSN";
-// A file moved by Copy/Move Local Files: the comma text of (target, source).
-inline constexpr const char* kMoveFile = "Move File";
-}  // namespace logged
+struct LogEntryKind;
 
 struct LogEntry {
   std::string kind;                // the reverse action ("Delete Registry", "Delete File", ...)
@@ -52,14 +36,14 @@ class UninstallLog {
   void LogRegistry(NativeSteps& steps, platform::RegRoot root, const std::string& key, const std::string& valueName);
   // No entry when the folder exists already.
   void LogFolder(NativeSteps& steps, const std::string& folder);
-  // The other changes: a file, service or assembly name, or (for the kinds whose data is a
-  // list) the comma text of the list.
-  void Log(NativeSteps& steps, const std::string& change, const std::string& data);
+  // The other entries: a file, service or assembly name, or (for the kinds whose data is
+  // a list) the comma text of the list.
+  void Log(NativeSteps& steps, const LogEntryKind& kind, const std::string& data);
   // The change did not happen: its entry goes.
   void TakeBack();
-  // Takes back the latest entry that Log made for this change and data, wherever it lies
+  // Takes back the latest entry that Log made of this kind and data, wherever it lies
   // among the entries not written yet (later changes may have logged theirs since).
-  void TakeBack(const std::string& change, const std::string& data);
+  void TakeBack(const LogEntryKind& kind, const std::string& data);
   const std::vector<LogEntry>& Pending() const { return pending_; }
 
   // B: NATIVE_LOGGING when it names the base of an existing log, else the engine cache

@@ -4,7 +4,9 @@
 
 #include "common/comma_text.h"
 #include "common/engine_error.h"
+#include "common/text.h"
 #include "engine/product_bootstrap.h"
+#include "engine/reverse_actions.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "support/native_steps_double.h"
@@ -45,7 +47,7 @@ class UninstallLogTest : public ::testing::Test {
   // A file the engine created: the entry that deletes it again.
   void Created(const std::string& path) {
     Put(path);
-    log_.Log(steps_, logged::kCreateFile, path);
+    log_.Log(steps_, reverse::kDeleteFile, path);
   }
 
   sim::testing::TempRoot root_;
@@ -101,7 +103,7 @@ TEST_F(UninstallLogTest, FolderEntryOnlyForFoldersThatDoNotExistYet) {
   log_.LogFolder(steps_, "C:\\App\\");
   EXPECT_TRUE(log_.Pending().empty());
   // The files copied into the existing folder are still logged.
-  log_.Log(steps_, logged::kCreateFile, "C:\\App\\a.txt");
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\App\\a.txt");
   log_.LogFolder(steps_, "C:\\App\\Sub\\Deeper");
   ASSERT_EQ(log_.Pending().size(), 2u);
   EXPECT_EQ(log_.Pending()[0].kind, "Delete File");
@@ -110,44 +112,47 @@ TEST_F(UninstallLogTest, FolderEntryOnlyForFoldersThatDoNotExistYet) {
   EXPECT_EQ(log_.Pending()[1].weight, 2048u);
 }
 
-TEST_F(UninstallLogTest, EachChangeLogsItsReverseWithItsWeight) {
+// The names and weights every log written so far holds: they never change.
+TEST_F(UninstallLogTest, EachEntryKindIsWrittenWithItsNameAndWeight) {
   struct Case {
-    const char* change;
-    const char* kind;
+    const LogEntryKind& entry;
+    const char* name;
     uint64_t weight;
   } cases[] = {
-      {logged::kCreateFile, "Delete File", 1024},
-      {logged::kRegisterFile, "Unregister File", 102400},
-      {logged::kShareFile, "Unshare File", 512},
-      {logged::kShareSelfRegisteringFile, "Unshare Self Registering File", 102912},
-      {logged::kInstallAssembly, "Remove Assembly", 102400},
-      {logged::kCreateService, "Delete Service", 5120},
-      {logged::kInstallOdbcDriver, "Delete ODBC Driver", 10240},
-      {logged::kSetEnvironment, "Delete Environment", 1024},
-      {logged::kEditIniFile, "Remove INI Entry", 10240},
-      {logged::kCreateOdbcDsn, "Remove ODBC DSN", 5120},
+      {reverse::kDeleteFile, "Delete File", 1024},
+      {reverse::kUnregisterFile, "Unregister File", 102400},
+      {reverse::kUnshareFile, "Unshare File", 512},
+      {reverse::kUnshareSelfRegisteringFile, "Unshare Self Registering File", 102912},
+      {reverse::kRemoveAssembly, "Remove Assembly", 102400},
+      {reverse::kDeleteService, "Delete Service", 5120},
+      {reverse::kDeleteOdbcDriver, "Delete ODBC Driver", 10240},
+      {reverse::kDeleteEnvironment, "Delete Environment", 1024},
+      {reverse::kRemoveIniEntry, "Remove INI Entry", 10240},
+      {reverse::kRemoveOdbcDsn, "Remove ODBC DSN", 5120},
+      {reverse::kMoveFileBack, "Move File Back", 1024},
   };
   for (const auto& c : cases) {
-    log_.Log(steps_, c.change, "some data");
-    EXPECT_EQ(log_.Pending().back().kind, c.kind);
+    log_.Log(steps_, c.entry, "some data");
+    EXPECT_EQ(log_.Pending().back().kind, c.name);
     EXPECT_EQ(log_.Pending().back().weight, c.weight);
     EXPECT_EQ(log_.Pending().back().data, std::vector<std::string>{"some data"});
+    EXPECT_EQ(FindLogEntryKind(text::UpperCase(c.name)), &c.entry) << c.name;
   }
-  EXPECT_THROW(log_.Log(steps_, logged::kWriteRegistry, "x"), EngineError);
+  EXPECT_EQ(FindLogEntryKind("Delete Everything"), nullptr);
 }
 
 TEST_F(UninstallLogTest, TakeBackDropsTheLastEntry) {
-  log_.Log(steps_, logged::kCreateFile, "C:\\a");
-  log_.Log(steps_, logged::kCreateFile, "C:\\b");
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\a");
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\b");
   log_.TakeBack();
   ASSERT_EQ(log_.Pending().size(), 1u);
   EXPECT_EQ(log_.Pending()[0].data[0], "C:\\a");
 }
 
 TEST_F(UninstallLogTest, NothingIsLoggedOrTakenBackWhileLoggingIsOff) {
-  log_.Log(steps_, logged::kCreateFile, "C:\\a");
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\a");
   store_.SetVariable("NATIVE_LOGGING", "false", "test");
-  log_.Log(steps_, logged::kCreateFile, "C:\\b");
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\b");
   log_.LogRegistry(steps_, RegRoot::CurrentUser, "Software\\X", "v");
   log_.LogFolder(steps_, "C:\\New");
   log_.TakeBack();
@@ -157,9 +162,9 @@ TEST_F(UninstallLogTest, NothingIsLoggedOrTakenBackWhileLoggingIsOff) {
 
 TEST_F(UninstallLogTest, FlushAppendsOneLinePerEntryToEachOfTheFourFiles) {
   steps_.SetTargetPlatform("x64");
-  log_.Log(steps_, logged::kCreateFile, "C:\\Program Files\\App\\a.txt");
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\Program Files\\App\\a.txt");
   steps_.SetTargetPlatform("Win32");
-  log_.Log(steps_, logged::kEditIniFile, "C:\\App\\app.ini,Main,List,b");
+  log_.Log(steps_, reverse::kRemoveIniEntry, "C:\\App\\app.ini,Main,List,b");
   EXPECT_EQ(log_.Flush(kBase), "C:\\Cache");
   EXPECT_TRUE(log_.Pending().empty());
   log_.LogRegistry(steps_, RegRoot::CurrentUser, "Software\\Brelmont Test", "Value");
@@ -181,10 +186,10 @@ TEST_F(UninstallLogTest, FlushWithNothingPendingMakesNoFolderAndNoFiles) {
 }
 
 TEST_F(UninstallLogTest, ReadUnwrapsOnlyTheKindsThatKeepAList) {
-  log_.Log(steps_, logged::kCreateFile, "C:\\Program Files\\App\\a.txt");
-  log_.Log(steps_, logged::kEditIniFile,
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\Program Files\\App\\a.txt");
+  log_.Log(steps_, reverse::kRemoveIniEntry,
            text::ToCommaText({"C:\\Program Files\\App\\app.ini", "Main", "List", "a, b"}));
-  log_.Log(steps_, logged::kSetEnvironment, "-2147483647,Environment,PATH,;C:\\App,1,FALSE");
+  log_.Log(steps_, reverse::kDeleteEnvironment, "-2147483647,Environment,PATH,;C:\\App,1,FALSE");
   machine_.Files().CreateFolderTree("C:\\Program Files\\App");
   log_.LogFolder(steps_, "C:\\Program Files\\App\\Sub");
   log_.Flush(kBase);
@@ -199,7 +204,7 @@ TEST_F(UninstallLogTest, ReadUnwrapsOnlyTheKindsThatKeepAList) {
 }
 
 TEST_F(UninstallLogTest, ReadRefusesAMissingFileAndFilesOutOfStep) {
-  log_.Log(steps_, logged::kCreateFile, "C:\\a");
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\a");
   log_.Flush(kBase);
   machine_.Files().AppendToFile(std::string(kBase) + ".native.weight.log", "512\r\n");
   EXPECT_THROW(log_.Read(kBase), EngineError);
@@ -238,7 +243,7 @@ TEST_F(UninstallLogTest, InstalledNativelyNeedsTheLogAndARegistrationOfThisBuild
   };
   registerCache(RegRoot::CurrentUser, "C:\\Cache\\{REV-1}\\");
   EXPECT_FALSE(log_.InstalledNatively());  // no log yet
-  log_.Log(steps_, logged::kCreateFile, "C:\\a");
+  log_.Log(steps_, reverse::kDeleteFile, "C:\\a");
   log_.Flush(kBase);
   EXPECT_TRUE(log_.InstalledNatively());
   // The machine-wide registration is asked first: another build's cache there.
@@ -343,7 +348,7 @@ TEST_F(UninstallLogTest, AnAbortInTheErrorPromptEndsTheReplay) {
 
 TEST_F(UninstallLogTest, AKindThisEngineCannotReverseIsTracedAndPassed) {
   Created("C:\\App\\one.txt");
-  log_.Log(steps_, logged::kCreateService, "Brelmont Service");
+  log_.Log(steps_, reverse::kDeleteService, "Brelmont Service");
   ASSERT_TRUE(log_.Replay(steps_, true));
   EXPECT_EQ(steps_.trace[0], "        <Delete Service>");
   EXPECT_EQ(steps_.trace[1], "        < \"Brelmont Service\" >");
@@ -380,7 +385,7 @@ TEST_F(UninstallLogTest, ARollbackTakesBackOnlyThisRunsEntries) {
   Created("C:\\App\\repair.txt");
   // A list entry is reversed from memory as it would be from the files.
   machine_.Files().SetProfileString("C:\\App\\app.ini", "S", "K", "a, b");
-  log_.Log(steps_, logged::kEditIniFile, text::ToCommaText({"C:\\App\\app.ini", "S", "K", "b"}));
+  log_.Log(steps_, reverse::kRemoveIniEntry, text::ToCommaText({"C:\\App\\app.ini", "S", "K", "b"}));
   ASSERT_TRUE(log_.Replay(steps_, false));
   EXPECT_EQ(machine_.Files().ProfileString("C:\\App\\app.ini", "S", "K", 100), "a");
   EXPECT_TRUE(Exists("C:\\App\\installed.txt"));

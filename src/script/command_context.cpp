@@ -4,8 +4,13 @@
 
 namespace qv::script {
 
-CommandContext::CommandContext(EngineContext& engine, RunState& run, size_t line)
-    : engine_(engine), run_(run), line_(line) {}
+CommandContext::CommandContext(EngineContext& engine, RunState& run, size_t line, const CommandSpec* spec)
+    : engine_(engine), run_(run), line_(line), spec_(spec) {}
+
+const CommandSpec& CommandContext::Spec() const {
+  if (!spec_) Fail("The command \"" + Name() + "\" runs without its command table entry");
+  return *spec_;
+}
 
 std::string CommandContext::Param(int k) const {
   if (!recordFound_) {

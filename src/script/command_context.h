@@ -10,9 +10,12 @@
 
 namespace qv::script {
 
+struct CommandSpec;
+
 class CommandContext {
  public:
-  CommandContext(EngineContext& engine, RunState& run, size_t line);
+  // `spec`: the line's command table entry, when it has one.
+  CommandContext(EngineContext& engine, RunState& run, size_t line, const CommandSpec* spec = nullptr);
 
   EngineContext& Engine() { return engine_; }
   RunState& Run() { return run_; }
@@ -25,6 +28,8 @@ class CommandContext {
   size_t Line() const { return line_; }
   const std::string& Name() const { return engine_.script.CommandName(line_); }
   const std::string& Id() const { return engine_.script.CommandId(line_); }
+  // The line's command table entry; a runtime error for a line run without one.
+  const CommandSpec& Spec() const;
 
   // Parameter k as the script holds it.
   std::string Param(int k) const;
@@ -52,6 +57,7 @@ class CommandContext {
   EngineContext& engine_;
   RunState& run_;
   size_t line_;
+  const CommandSpec* spec_;
   // The line's record, looked up by the first parameter read.
   mutable bool recordFound_ = false;
   mutable ParameterRecord record_;

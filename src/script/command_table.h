@@ -13,6 +13,13 @@
 
 #include "script/command_context.h"
 
+namespace qv::engine {
+// A kind of system change: the install engine's row for a system-changing command
+// (engine/change_kinds.h). The interpreter and the validation only tell whether a
+// command has one.
+struct ChangeKind;
+}  // namespace qv::engine
+
 namespace qv::script {
 
 // The block role of a line in the line loop.
@@ -91,8 +98,9 @@ struct CommandSpec {
   // a line of it ends the run with a runtime error that says so.
   CommandHandler handler = nullptr;
   LineFlow flow = LineFlow::None;
-  // A system-changing command: the change spool tracks its lines as not yet carried out.
-  bool changesSystem = false;
+  // A system-changing command: its kind of change. The change spool tracks its lines as
+  // not yet carried out; its handler carries it out by the row.
+  const engine::ChangeKind* change = nullptr;
   SourceForm form = SourceForm::Plain;
 };
 

@@ -43,7 +43,7 @@ Interpreter::Interpreter(EngineContext& engine, const CommandTable& commands) : 
   const Script& script = engine_.script;
   const auto& plugins = script.Sections().pluginCommands;
   flow_.resize(script.LineCount());
-  handlers_.resize(script.LineCount());
+  specs_.resize(script.LineCount());
   unsupported_.resize(script.LineCount());
   for (size_t i = 0; i < script.LineCount(); ++i) {
     const std::string& name = script.CommandName(i);
@@ -54,7 +54,7 @@ Interpreter::Interpreter(EngineContext& engine, const CommandTable& commands) : 
                : plugin                 ? LineFlow::Plugin
                : spec                   ? spec->flow
                                         : LineFlow::None;
-    handlers_[i] = spec ? spec->handler : nullptr;
+    specs_[i] = spec;
     // A command of the language this engine cannot carry out yet stops the run when it
     // is reached, rather than pretending it did its work; a name the language does not
     // know does nothing.
@@ -395,7 +395,7 @@ void Interpreter::WizardStep() {
 // ---- dispatch ----------------------------------------------------------------------
 
 void Interpreter::Execute(size_t line) {
-  CommandContext context(engine_, run_, line);
+  CommandContext context(engine_, run_, line, specs_[line]);
   switch (flow_[line]) {
     case LineFlow::End:
       run_.reachedBySkip = false;
@@ -460,8 +460,8 @@ void Interpreter::Execute(size_t line) {
     case LineFlow::None:
       break;
   }
-  if (CommandHandler handler = handlers_[line]) {
-    handler(context);
+  if (const CommandSpec* spec = specs_[line]; spec && spec->handler) {
+    spec->handler(context);
   } else if (unsupported_[line]) {
     throw EngineError("This setup engine cannot carry out \"" + context.Name() + "\" yet");
   }

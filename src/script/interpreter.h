@@ -71,9 +71,9 @@ class Interpreter {
   EngineContext& engine_;
   const CommandTable& commands_;
   RunState run_;
-  // Per line, resolved once: its block role and its handler.
+  // Per line, resolved once: its block role and its command table entry.
   std::vector<LineFlow> flow_;
-  std::vector<CommandHandler> handlers_;
+  std::vector<const CommandSpec*> specs_;
   std::vector<bool> unsupported_;
   uint64_t lastDateTick_ = 0;
   bool dateSet_ = false;

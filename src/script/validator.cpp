@@ -170,7 +170,7 @@ class Validator {
       if (Off(i)) continue;
       const std::string& n = Name(i);
       const CommandSpec* spec = commands_.Find(n);
-      if (spec && spec->changesSystem) result_.executedLineFlags[i] = "FALSE";
+      if (spec && spec->change) result_.executedLineFlags[i] = "FALSE";
       if (n == "Comment") continue;
       CheckLine(i, n);
     }

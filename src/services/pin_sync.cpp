@@ -18,26 +18,25 @@ std::optional<PinRecord> ParsePinRecord(std::string_view line) {
   return record;
 }
 
-void ApplyShortcutAppIds(platform::Platform& machine, const std::vector<std::string>& shortcutAppIds) {
-  for (size_t i = 0; i + 1 < shortcutAppIds.size(); i += 2) {
+void ApplyShortcutAppIds(platform::Platform& machine, const std::vector<ShortcutAppId>& shortcutAppIds) {
+  for (const ShortcutAppId& id : shortcutAppIds) {
     try {
-      machine.ShellOps().SetShortcutAppId(shortcutAppIds[i], shortcutAppIds[i + 1]);
+      machine.ShellOps().SetShortcutAppId(id.shortcut, id.appId);
     } catch (...) {
       // One shortcut the shell cannot change does not keep the others from their ids.
     }
   }
 }
 
-std::vector<PinPassResult> RunPinPass(platform::Platform& machine, const std::vector<std::string>& shortcutAppIds,
-                                      const std::vector<std::string>& records, PinPass pass,
+std::vector<PinPassResult> RunPinPass(platform::Platform& machine, const std::vector<ShortcutAppId>& shortcutAppIds,
+                                      const std::vector<PinRecord>& records, PinPass pass,
                                       const PinVerbReport& report) {
   ApplyShortcutAppIds(machine, shortcutAppIds);
   std::vector<PinPassResult> results;
-  for (const auto& line : records) {
-    std::optional<PinRecord> record = ParsePinRecord(line);
-    if (!record || record->flags.empty()) continue;
-    results.push_back({line, PinShortcut(machine, record->shortcut, record->target, record->Taskbar(),
-                                         record->StartMenu(), pass == PinPass::kPin, report)});
+  for (const PinRecord& record : records) {
+    if (record.flags.empty()) continue;
+    results.push_back({record.Line(), PinShortcut(machine, record.shortcut, record.target, record.Taskbar(),
+                                                  record.StartMenu(), pass == PinPass::kPin, report)});
   }
   return results;
 }

@@ -204,16 +204,15 @@ TEST_F(PinTest, APassGivesTheShortcutsTheirIdsAndPinsTheRecordsWithFlags) {
   platform::ShellLink link;
   link.target = kProgram;
   machine_.ShellOps().SaveShortcut(notes, link);
-  const std::vector<std::string> ids = {kShortcut, "Brelmont.Viewer", notes, "Brelmont.Notes"};
-  const std::vector<std::string> records = {
-      std::string(kShortcut) + "|7|" + kProgram,
-      notes + "|X|" + kProgram,
-      "C:\\Programs\\Other.lnk||" + std::string(kProgram),  // no flags: left alone
-      "no record at all",
+  const std::vector<ShortcutAppId> ids = {{kShortcut, "Brelmont.Viewer"}, {notes, "Brelmont.Notes"}};
+  const std::vector<PinRecord> records = {
+      {kShortcut, "7", kProgram},
+      {notes, "X", kProgram},
+      {"C:\\Programs\\Other.lnk", "", kProgram},  // no flags: left alone
   };
   auto results = RunPinPass(machine_, ids, records, PinPass::kPin, {});
   ASSERT_EQ(results.size(), 2u);
-  EXPECT_EQ(results[0].record, records[0]);
+  EXPECT_EQ(results[0].record, std::string(kShortcut) + "|7|" + kProgram);
   EXPECT_EQ(results[0].status, "");
   EXPECT_EQ(results[1].status, "");
   EXPECT_TRUE(Pinned(Taskbar(), "Photo Viewer.lnk"));

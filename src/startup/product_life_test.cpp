@@ -138,7 +138,7 @@ class ProductMachine {
                              "ENGINECACHE", "UNINSTALLLINK", "DATADIR", "TARGETDIR", "ALLUSERS", "EDITION", "RESULT",
                              "PRODUCTCODE", "REVISIONCODE", "LASTERROR", "OVERRIDECACHE", "PROBE"})
       out.vars[name] = store.Get(name);
-    out.loadedPins = subsystems.changes.LoadedPinRecords();
+    for (const services::PinRecord& pin : subsystems.changes.LoadedPinRecords()) out.loadedPins.push_back(pin.Line());
     out.savedProperties = subsystems.changes.SavedProperties();
     out.requiredSpace = subsystems.features.RequiredSpace();
     out.exitCode = interpreter.ExitCode();

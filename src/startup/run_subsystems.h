@@ -1,6 +1,8 @@
 #pragma once
 // The subsystems of a run, made together and plugged into the engine context's slots:
-// the one place that decides which implementation serves each slot.
+// the one place that decides which implementation serves each slot, and that wires the
+// subsystems that work with each other. Their order below is the order they are made in
+// (and the reverse of the order they go in).
 #include "engine/install_engine.h"
 #include "engine/installation_record.h"
 #include "engine/native_engine.h"
@@ -29,8 +31,8 @@ class RunSubsystems {
   ScriptLanguages languages;
   system::MachineFacts facts;
   engine::NativeEngine nativeEngine;
-  engine::InstallEngine changes;
   engine::InstallationRecord record;
+  engine::InstallEngine changes;
   ui::DialogPool dialogs;
   ui::ComponentModel features;
   media::MediaFetch media;

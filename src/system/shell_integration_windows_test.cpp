@@ -217,7 +217,7 @@ TEST(ShellIntegrationWindows, APinRequestOnARealShortcutComesBackWithItsStatus) 
   EXPECT_EQ(services::PinShortcut(machine, scratch.Path() + "\\missing.lnk", "", true, true, true), "FILE");
 
   // The pass gives the shortcut its id first (kept where the shell has property stores).
-  services::RunPinPass(machine, {shortcut, "Brelmont.QuorvaneTest"}, {shortcut + "|7X|" + program},
+  services::RunPinPass(machine, {{shortcut, "Brelmont.QuorvaneTest"}}, {{shortcut, "7X", program}},
                        services::PinPass::kUnpin);
   platform::ShellLink back;
   ASSERT_EQ(machine.ShellOps().LoadShortcut(shortcut, back), platform::kSuccess);

@@ -75,11 +75,12 @@ class CommandFixture {
   // Runs the handler of one line of the script, with the run state where the line loop
   // has it while that line executes.
   void RunLine(size_t line) {
-    script::CommandHandler handler = table.HandlerOf(script.CommandName(line));
-    if (!handler) throw std::logic_error("no handler registered for \"" + script.CommandName(line) + "\"");
+    const script::CommandSpec* spec = table.Find(script.CommandName(line));
+    if (!spec || !spec->handler)
+      throw std::logic_error("no handler registered for \"" + script.CommandName(line) + "\"");
     run.nextIndex = line + 1;
-    script::CommandContext context(engine, run, line);
-    handler(context);
+    script::CommandContext context(engine, run, line, spec);
+    spec->handler(context);
   }
 
   // The script made of this one line, run.
