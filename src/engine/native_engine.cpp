@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 
 namespace qv::engine {
 

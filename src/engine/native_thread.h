@@ -18,7 +18,7 @@
 #include "engine/reverse_actions.h"
 #include "engine/uninstall_log.h"
 #include "script/engine_context.h"
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 #include "script/system_command_scope.h"
 #include "services/copy_pipeline.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/file_system.h"
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 
 namespace qv::media {
 

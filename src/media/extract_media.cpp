@@ -6,7 +6,7 @@
 #include "common/win_path.h"
 #include "media/cache_folders.h"
 #include "media/map_placement.h"
-#include "media/seven_zip_wrap.h"
+#include "media/archive_calls.h"
 
 namespace qv::media {
 namespace {

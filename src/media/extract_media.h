@@ -9,7 +9,7 @@
 #include "platform/archive_component.h"
 #include "platform/file_system.h"
 #include "platform/threads.h"
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 
 namespace qv::media {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "media/web_transfer.h"
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 
 namespace qv::media {
 

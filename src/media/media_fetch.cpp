@@ -10,7 +10,7 @@
 #include "media/extract_media.h"
 #include "media/fetch_messages.h"
 #include "media/retry_extraction.h"
-#include "media/seven_zip_wrap.h"
+#include "media/archive_calls.h"
 #include "media/web_download.h"
 #include "script/progress_protocol.h"
 #include "script/variable_store.h"

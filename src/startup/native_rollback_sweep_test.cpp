@@ -23,7 +23,7 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "script/interpreter.h"
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 #include "services/engine_messages.h"
 #include "services/startup_values.h"
 #include "services/trace_log.h"

@@ -4,7 +4,7 @@
 #include "common/pe_image.h"
 #include "common/text.h"
 #include "common/win_path.h"
-#include "media/seven_zip_wrap.h"
+#include "media/archive_calls.h"
 #include "script/interpreter.h"
 #include "startup/engine_commands.h"
 #include "startup/run_subsystems.h"

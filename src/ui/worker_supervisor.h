@@ -10,12 +10,12 @@
 
 #include "platform/platform.h"
 #include "script/slots/dialog_host.h"
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 #include "script/variable_store.h"
 
 namespace qv::ui {
 
-class WorkerSupervisor final : public script::WorkerSupervisor {
+class WorkerSupervisor final : public script::WorkerRunner {
  public:
   WorkerSupervisor(platform::Platform& machine, script::VariableStore& store);
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 #include "script/variable_store.h"
 
 namespace qv::testing {
@@ -13,7 +13,7 @@ namespace qv::testing {
 // Runs each worker on the calling thread. After `cancelAt` progress reports (counted over
 // the whole run) the worker that made the last one is asked to stop and KORV_IsCancelled
 // is set, as the wizard's Cancel button would.
-class InlineSupervisor final : public script::WorkerSupervisor {
+class InlineSupervisor final : public script::WorkerRunner {
  public:
   explicit InlineSupervisor(script::VariableStore& store) : store_(store) {}
 

@@ -14,7 +14,7 @@ T& Filled(T* slot, const char* subsystem) {
 }  // namespace
 
 ProductState& RunSlots::Product() const { return Filled(product, "product state"); }
-WorkerSupervisor& RunSlots::Workers() const { return Filled(workers, "worker supervisor"); }
+WorkerRunner& RunSlots::Workers() const { return Filled(workers, "worker supervisor"); }
 Languages& RunSlots::Language() const { return Filled(languages, "script languages"); }
 SystemFacts& RunSlots::System() const { return Filled(system, "system-information layer"); }
 DialogHost& RunSlots::Dialogs() const { return Filled(dialogs, "dialog host"); }

@@ -10,13 +10,13 @@
 #include "script/slots/media_source.h"
 #include "script/slots/product_state.h"
 #include "script/slots/system_facts.h"
-#include "script/slots/worker_supervisor.h"
+#include "script/slots/worker_runner.h"
 
 namespace qv::script {
 
 struct RunSlots {
   ProductState* product = nullptr;
-  WorkerSupervisor* workers = nullptr;
+  WorkerRunner* workers = nullptr;
   Languages* languages = nullptr;
   SystemFacts* system = nullptr;
   // Empty until their subsystems are in the run.
@@ -29,7 +29,7 @@ struct RunSlots {
 
   // The slot, or a runtime error naming the subsystem that is missing.
   ProductState& Product() const;
-  WorkerSupervisor& Workers() const;
+  WorkerRunner& Workers() const;
   Languages& Language() const;
   SystemFacts& System() const;
   ChangeEngine& Changes() const;

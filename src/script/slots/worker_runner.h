@@ -1,10 +1,10 @@
 #pragma once
-// The one supervisor of the engine's workers. Long work runs on one worker thread at a
-// time while the main thread waits for it, handling window messages; the worker reports
-// progress through the reserved KORV_ variables and asks the user through prompts the
-// supervisor runs on the main thread. After a cancel, the worker kind's watchdog gives a
-// worker that stopped reporting five seconds before it is killed; the program runners
-// get a run time-out instead.
+// The engine's workers and the one supervisor that runs them. Long work runs on one
+// worker thread at a time while the main thread waits for it, handling window messages;
+// the worker reports progress through the reserved KORV_ variables and asks the user
+// through prompts the supervisor runs on the main thread. After a cancel, the worker
+// kind's watchdog gives a worker that stopped reporting five seconds before it is
+// killed; the program runners get a run time-out instead.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,9 +82,10 @@ struct WorkerOutcome {
   bool killed = false;     // the watchdog or the time-out ended the worker
 };
 
-class WorkerSupervisor {
+// The workers slot: runs a worker and waits for it (the supervisor, ui::WorkerSupervisor).
+class WorkerRunner {
  public:
-  virtual ~WorkerSupervisor() = default;
+  virtual ~WorkerRunner() = default;
   // Runs the worker on its own thread and waits for it on the calling (main) thread.
   // Throws EngineError when no thread can be started.
   virtual WorkerOutcome Run(std::shared_ptr<Worker> worker, const WorkerKind& kind, const WaitOptions& options) = 0;

@@ -1,4 +1,4 @@
-#include "media/seven_zip_wrap.h"
+#include "media/archive_calls.h"
 
 #include <algorithm>
 #include <cstring>
