@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "common/win_path.h"
+#include "platform/sim/as_system.h"
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_system.h"
@@ -11,30 +12,6 @@ namespace {
 
 constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr const char* kPendingValue = "PendingFileRenameOperations";
-
-// The system itself acts while it starts: the user's rights do not apply.
-class AsSystem {
- public:
-  AsSystem(SimFileSystem& files, SimRegistry& registry)
-      : files_(files), registry_(registry), fileRules_(files.Rules()), regRules_(registry.Rules()) {
-    FileSystemRules f = fileRules_;
-    f.privileged = true;
-    files_.SetRules(f);
-    RegistryRules r = regRules_;
-    r.privileged = true;
-    registry_.SetRules(r);
-  }
-  ~AsSystem() {
-    files_.SetRules(fileRules_);
-    registry_.SetRules(regRules_);
-  }
-
- private:
-  SimFileSystem& files_;
-  SimRegistry& registry_;
-  FileSystemRules fileRules_;
-  RegistryRules regRules_;
-};
 
 // The long path of a path given by short names, as DOS finds the entries; the path as
 // given where an entry is missing.
@@ -143,7 +120,9 @@ size_t SimRestart::RestartRequests() const {
 std::vector<PendingFileOperation> SimRestart::RestartMachine() {
   std::vector<PendingFileOperation> pending, failed;
   PendingOperations(pending);
-  AsSystem system(files_, registry_);
+  // The system itself acts while it starts: the user's rights do not apply.
+  AsSystem systemFiles(files_);
+  AsSystem systemRegistry(registry_);
   const bool dos = !system_.Profile().NtFamily();
   for (auto op : pending) {
     if (dos) {
