@@ -23,7 +23,6 @@ using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
 using CheckTokenMembershipFn = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
 using SHGetFolderPathAFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
 using SHGetSpecialFolderPathAFn = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
-using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
 using IsThemeActiveFn = BOOL(WINAPI*)();
 using GetSystemWow64DirectoryAFn = UINT(WINAPI*)(LPSTR, UINT);
 using GetFileVersionInfoSizeAFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
@@ -380,16 +379,10 @@ std::string Win32System::FileTimeText(uint64_t fileTime) {
   return date + " " + time;
 }
 
-bool Win32System::DesktopCompositionEnabled() {
-  static HMODULE dwmapi = LoadSystemLibrary("dwmapi.dll");
-  auto enabled = ProcAddress<DwmIsCompositionEnabledFn>(dwmapi, "DwmIsCompositionEnabled");
-  BOOL on = FALSE;
-  return enabled && SUCCEEDED(enabled(&on)) && on;
-}
+bool Win32System::DesktopCompositionEnabled() { return DesktopCompositionOn(); }
 
 bool Win32System::VisualThemesActive() {
-  static HMODULE uxtheme = LoadSystemLibrary("uxtheme.dll");
-  auto active = ProcAddress<IsThemeActiveFn>(uxtheme, "IsThemeActive");
+  auto active = ProcAddress<IsThemeActiveFn>(UxThemeLibrary(), "IsThemeActive");
   return active && active();
 }
 

@@ -292,8 +292,7 @@ using IsAppThemedFn = BOOL(WINAPI*)();
 
 // The body of a tab strip: white-ish under a visual style, the button face without.
 COLORREF TabBodyColour() {
-  static HMODULE uxtheme = LoadSystemLibrary("uxtheme.dll");
-  auto themed = ProcAddress<IsAppThemedFn>(uxtheme, "IsAppThemed");
+  auto themed = ProcAddress<IsAppThemedFn>(UxThemeLibrary(), "IsAppThemed");
   return GetSysColor(themed && themed() ? COLOR_WINDOW : COLOR_BTNFACE);
 }
 
