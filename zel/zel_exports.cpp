@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "common/code_page.h"
+#include "zel/win32_code_page.h"
 #include "zel/win32_io.h"
 #include "zel/zel_api.h"
 #include "zel/zel_component.h"
@@ -20,14 +21,8 @@ zel::Component& TheComponent() {
   std::call_once(codePage, [] {
     unsigned char upper[256], lower[256];
     bool lead[256];
-    for (int c = 0; c < 256; ++c) {
-      char u = char(c), l = char(c);
-      CharUpperBuffA(&u, 1);
-      CharLowerBuffA(&l, 1);
-      upper[c] = static_cast<unsigned char>(u);
-      lower[c] = static_cast<unsigned char>(l);
-      lead[c] = IsDBCSLeadByte(static_cast<BYTE>(c)) != FALSE;
-    }
+    zel::SystemCaseTables(upper, lower);
+    zel::SystemLeadBytes(lead);
     qv::text::InstallAnsiCodePage(qv::text::CodePage::FromTables(GetACP(), upper, lower, lead));
   });
   return component;

@@ -1,6 +1,7 @@
 #include "platform/restart.h"
 
 #include "common/text.h"
+#include "common/win_path.h"
 
 namespace qv::platform {
 namespace {
@@ -14,6 +15,12 @@ std::string_view WithoutNtPrefix(std::string_view path) {
 bool IsSectionHeader(std::string_view line) { return !line.empty() && line.front() == '['; }
 
 bool IsRenameHeader(std::string_view line) { return text::EqualsNoCase(text::Trim(line), "[rename]"); }
+
+// A missing wininit.ini is an empty one.
+ErrorCode ReadWininit(FileSystem& files, const std::string& path, std::string& ini) {
+  ini.clear();
+  return files.FileExists(path) ? files.ReadWholeFile(path, ini) : kSuccess;
+}
 
 }  // namespace
 
@@ -113,6 +120,49 @@ std::string AppendWininitRename(std::string_view ini, const PendingFileOperation
   }
   if (!out.empty() && out.back() != '\n') out += "\r\n";
   return out + "[rename]\r\n" + entry;
+}
+
+std::string WininitPath(const std::string& windowsFolder) { return winpath::Combine(windowsFolder, "WININIT.INI"); }
+
+ErrorCode ReadPendingRenames(Registry& registry, std::vector<PendingFileOperation>& operations) {
+  operations.clear();
+  RegValue value;
+  ErrorCode e =
+      registry.ReadValue(RegRoot::LocalMachine, kSessionManagerKey, kPendingRenamesValue, value, RegView::Default);
+  if (e == kErrorFileNotFound) return kSuccess;
+  if (e) return e;
+  operations = ParsePendingRenames(value.data);
+  return kSuccess;
+}
+
+ErrorCode ReadWininitRenames(FileSystem& files, const std::string& wininitPath,
+                             std::vector<PendingFileOperation>& operations) {
+  operations.clear();
+  std::string ini;
+  if (ErrorCode e = ReadWininit(files, wininitPath, ini)) return e;
+  operations = ParseWininitRenames(ini);
+  return kSuccess;
+}
+
+ErrorCode AddWininitRename(FileSystem& files, const std::string& wininitPath, PendingFileOperation op) {
+  // NT looks for the source only when it restarts; here it must be there now.
+  if (!files.FileExists(op.from) && !files.FolderExists(op.from)) return kErrorFileNotFound;
+  std::string from = files.ShortPathName(op.from);
+  // An empty name would make a line that renames nothing.
+  if (from.empty()) return kErrorFileNotFound;
+  op.from = from;
+  if (!op.to.empty()) {
+    std::string to = files.ShortPathName(op.to);
+    if (to.empty()) {
+      std::string folder = files.ShortPathName(winpath::ExtractFilePath(files.FullPath(op.to)));
+      if (folder.empty()) return kErrorPathNotFound;
+      to = winpath::Combine(folder, winpath::ExtractFileName(op.to));
+    }
+    op.to = to;
+  }
+  std::string ini;
+  if (ErrorCode e = ReadWininit(files, wininitPath, ini)) return e;
+  return files.WriteWholeFile(wininitPath, AppendWininitRename(ini, op));
 }
 
 }  // namespace qv::platform

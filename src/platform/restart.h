@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_system.h"
+#include "platform/registry.h"
 
 namespace qv::platform {
 
@@ -47,5 +49,22 @@ std::string AppendPendingRename(std::string_view multiString, const PendingFileO
 // cannot write, so the section is edited as text.
 std::vector<PendingFileOperation> ParseWininitRenames(std::string_view iniText);
 std::string AppendWininitRename(std::string_view iniText, const PendingFileOperation& operation);
+
+// Where each family keeps the pending operations, read and written the same way on every
+// machine.
+inline constexpr const char* kSessionManagerKey = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+inline constexpr const char* kPendingRenamesValue = "PendingFileRenameOperations";
+// wininit.ini in the Windows folder.
+std::string WininitPath(const std::string& windowsFolder);
+// The operations of the Session Manager's value; none when the value is missing.
+ErrorCode ReadPendingRenames(Registry& registry, std::vector<PendingFileOperation>& operations);
+// The operations of wininit.ini's [rename] section; none when the file is missing.
+ErrorCode ReadWininitRenames(FileSystem& files, const std::string& wininitPath,
+                             std::vector<PendingFileOperation>& operations);
+// Adds the operation to wininit.ini in short names, which is all DOS knows when it
+// carries the operations out before Windows starts: the source must exist
+// (kErrorFileNotFound), a target not there yet is the short form of its folder and its
+// own name (kErrorPathNotFound without the folder).
+ErrorCode AddWininitRename(FileSystem& files, const std::string& wininitPath, PendingFileOperation operation);
 
 }  // namespace qv::platform

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/win_path.h"
+#include "platform/sim/as_system.h"
 #include "platform/sim/sim_shell.h"
 #include "platform/sim/version_resource.h"
 
@@ -101,10 +102,7 @@ void SeedFolders(SimFileSystem& files, const OsProfile& p) {
   KnownFolders f = KnownFoldersOf(p);
   // The machine's own folders are made as the system made them: with its rights and
   // without WOW64 redirection.
-  FileSystemRules rules = files.Rules();
-  FileSystemRules privileged = rules;
-  privileged.privileged = true;
-  files.SetRules(privileged);
+  AsSystem system(files);
   bool redirection = files.SetRedirection(false);
   std::vector<std::string> folders = {f.windows,
                                       // the name on disk; the system reports it in lower case
@@ -136,15 +134,11 @@ void SeedFolders(SimFileSystem& files, const OsProfile& p) {
   for (const auto& folder : folders) files.CreateFolderTree(folder);
   SeedSystemFiles(files, p, f);
   files.SetRedirection(redirection);
-  files.SetRules(rules);
 }
 
 void SeedRegistry(SimRegistry& reg, const OsProfile& p) {
   KnownFolders f = KnownFoldersOf(p);
-  RegistryRules rules = reg.Rules();
-  RegistryRules privileged = rules;
-  privileged.privileged = true;
-  reg.SetRules(privileged);
+  AsSystem system(reg);
 
   const std::string currentVersion = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
   const std::string ntVersion =
@@ -209,7 +203,6 @@ void SeedRegistry(SimRegistry& reg, const OsProfile& p) {
   }
   // Where programs register themselves as applications (every setup marks itself there).
   reg.CreateKey(RegRoot::LocalMachine, "SOFTWARE\\Classes\\Applications", RegView::Default);
-  reg.SetRules(rules);
 }
 
 }  // namespace qv::platform::sim

@@ -6,39 +6,22 @@
 #include <thread>
 
 #include "common/text.h"
+#include "platform/http_test_support.h"
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 
 namespace qv::platform::sim {
 namespace {
 
-std::string Bytes(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = char('a' + i % 26);
-  return s;
-}
+using http_testing::Bytes;
 
 class SimNetworkTest : public ::testing::Test {
  protected:
   SimNetworkTest() : sim_(root_.Path()) {}
 
-  // A GET through the HTTP client: the error, the status and the body received.
-  struct Got {
-    ErrorCode error;
-    uint32_t status;
-    std::string body;
-    std::string headers;
-  };
+  using Got = http_testing::Got;
   Got Get(HttpRequest request, size_t cancelAfter = SIZE_MAX) {
-    Got got{};
-    HttpResponse response;
-    got.error = sim_.Http().Get(request, response, [&](std::string_view block) {
-      got.body += block;
-      return got.body.size() < cancelAfter;
-    });
-    got.status = response.status;
-    got.headers = response.headers;
-    return got;
+    return http_testing::Get(sim_.Http(), request, cancelAfter);
   }
 
   testing::TempRoot root_;

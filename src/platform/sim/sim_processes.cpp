@@ -31,6 +31,19 @@ bool IsProgramFile(const std::string& path) {
   return ext == ".EXE" || ext == ".COM" || ext == ".BAT" || ext == ".CMD";
 }
 
+// What a start of a program asks for, as the log of starts keeps it.
+SimStartRecord StartRecord(const char* call, const ProcessStart& start, std::string account) {
+  SimStartRecord r;
+  r.call = call;
+  r.commandLine = start.commandLine;
+  r.folder = start.folder;
+  r.account = std::move(account);
+  r.environment = start.environment;
+  r.show = start.show;
+  r.newConsole = start.newConsole;
+  return r;
+}
+
 std::string Quoted(const std::string& path) {
   return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
 }
@@ -297,15 +310,8 @@ std::unique_ptr<Process> SimProcesses::Launch(SimStartRecord record, ErrorCode& 
 }
 
 std::unique_ptr<Process> SimProcesses::Start(const ProcessStart& start, ErrorCode& error) {
-  SimStartRecord r;
-  r.call = "CreateProcess";
-  r.commandLine = start.commandLine;
-  r.folder = start.folder;
-  r.account = OwnAccount();
+  SimStartRecord r = StartRecord("CreateProcess", start, OwnAccount());
   r.elevated = system_.Elevated();
-  r.environment = start.environment;
-  r.show = start.show;
-  r.newConsole = start.newConsole;
   r.inheritHandles = start.inheritHandles;
   return Launch(std::move(r), error);
 }
@@ -332,15 +338,7 @@ std::unique_ptr<Process> SimProcesses::StartWithLogon(const ProcessStart& start,
       return nullptr;
     }
   }
-  SimStartRecord r;
-  r.call = "CreateProcessWithLogonW";
-  r.commandLine = start.commandLine;
-  r.folder = start.folder;
-  r.account = domain + "\\" + user;
-  r.environment = start.environment;
-  r.show = start.show;
-  r.newConsole = start.newConsole;
-  return Launch(std::move(r), error);
+  return Launch(StartRecord("CreateProcessWithLogonW", start, domain + "\\" + user), error);
 }
 
 DesktopStart SimProcesses::StartAsDesktopUser(const ProcessStart& start, std::unique_ptr<Process>& process,
@@ -363,16 +361,8 @@ DesktopStart SimProcesses::StartAsDesktopUser(const ProcessStart& start, std::un
       error = kErrorAccessDenied;
     return failure;
   }
-  SimStartRecord r;
-  r.call = "CreateProcessWithTokenW";
-  r.commandLine = start.commandLine;
-  r.folder = start.folder;
-  r.account = OwnAccount();
-  r.elevated = false;
-  r.environment = start.environment;
-  r.show = start.show;
-  r.newConsole = start.newConsole;
-  process = Launch(std::move(r), error);
+  // The desktop user's token is the unelevated one.
+  process = Launch(StartRecord("CreateProcessWithTokenW", start, OwnAccount()), error);
   return process ? DesktopStart::kStarted : DesktopStart::kStartFailed;
 }
 

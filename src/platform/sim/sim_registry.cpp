@@ -276,15 +276,25 @@ ErrorCode SimRegistry::CreateKey(RegRoot root, const std::string& key, RegView v
   return kSuccess;
 }
 
-bool SimRegistry::KeyExists(RegRoot root, const std::string& key, RegView view) {
+ErrorCode SimRegistry::VisitKeys(RegRoot root, const std::string& key, RegView view,
+                                 const std::function<void(const Place&, const Key&)>& visit) {
   std::vector<std::string> parts;
-  if (ParseKey(key, parts)) return false;
+  if (ErrorCode e = ParseKey(key, parts)) return e;
   std::lock_guard lock(mutex_);
   std::vector<Place> places = Places(root, key, view);
-  if (Fault(FaultOp::RegRead, root, key, places, nullptr)) return false;
-  for (const auto& p : places)
-    if (Find(p)) return true;
-  return false;
+  if (ErrorCode e = Fault(FaultOp::RegRead, root, key, places, nullptr)) return e;
+  bool any = false;
+  for (const auto& p : places) {
+    const Key* k = Find(p);
+    if (!k) continue;
+    any = true;
+    visit(p, *k);
+  }
+  return any ? kSuccess : kErrorFileNotFound;
+}
+
+bool SimRegistry::KeyExists(RegRoot root, const std::string& key, RegView view) {
+  return VisitKeys(root, key, view, [](const Place&, const Key&) {}) == kSuccess;
 }
 
 ErrorCode SimRegistry::WriteValue(RegRoot root, const std::string& key, const std::string& name,
@@ -367,25 +377,16 @@ ErrorCode SimRegistry::DeleteKey(RegRoot root, const std::string& key, RegView v
 ErrorCode SimRegistry::ListSubKeys(RegRoot root, const std::string& key, std::vector<std::string>& names,
                                    RegView view) {
   names.clear();
-  std::vector<std::string> parts;
-  if (ErrorCode e = ParseKey(key, parts)) return e;
-  std::lock_guard lock(mutex_);
-  std::vector<Place> places = Places(root, key, view);
-  if (ErrorCode e = Fault(FaultOp::RegRead, root, key, places, nullptr)) return e;
   std::map<std::string, std::string> found;  // upper-cased name -> first spelling
-  bool any = false;
-  for (const auto& p : places) {
-    const Key* k = Find(p);
-    if (!k) continue;
-    any = true;
+  ErrorCode e = VisitKeys(root, key, view, [&](const Place& p, const Key& k) {
     if (!p.redirected) {
-      for (const auto& [upper, child] : k->subkeys) found.emplace(upper, child->name);
-      continue;
+      for (const auto& [upper, child] : k.subkeys) found.emplace(upper, child->name);
+      return;
     }
     // In the 32-bit view a subkey shows when the view of its own path exists: the
     // redirected key's subkeys, and the shared ones of the key asked for.
     std::vector<std::string> candidates;
-    for (const auto& [upper, child] : k->subkeys) candidates.push_back(child->name);
+    for (const auto& [upper, child] : k.subkeys) candidates.push_back(child->name);
     Place real{p.tree, p.asked, p.asked, false};
     if (const Key* r = Find(real))
       for (const auto& [upper, child] : r->subkeys) candidates.push_back(child->name);
@@ -395,8 +396,8 @@ ErrorCode SimRegistry::ListSubKeys(RegRoot root, const std::string& key, std::ve
       sub.path = MapTo32(rules_, p.tree, sub.asked);
       if (const Key* s = Find(sub)) found.emplace(text::UpperCase(c), s->name);
     }
-  }
-  if (!any) return kErrorFileNotFound;
+  });
+  if (e) return e;
   for (auto& [upper, name] : found) names.push_back(name);
   return kSuccess;
 }
@@ -404,23 +405,13 @@ ErrorCode SimRegistry::ListSubKeys(RegRoot root, const std::string& key, std::ve
 ErrorCode SimRegistry::ListValues(RegRoot root, const std::string& key, std::vector<std::string>& names,
                                   RegView view) {
   names.clear();
-  std::vector<std::string> parts;
-  if (ErrorCode e = ParseKey(key, parts)) return e;
-  std::lock_guard lock(mutex_);
-  std::vector<Place> places = Places(root, key, view);
-  if (ErrorCode e = Fault(FaultOp::RegRead, root, key, places, nullptr)) return e;
-  bool any = false;
-  for (const auto& p : places) {
-    const Key* k = Find(p);
-    if (!k) continue;
-    any = true;
-    for (const auto& [name, value] : k->values) {
+  return VisitKeys(root, key, view, [&](const Place&, const Key& k) {
+    for (const auto& [name, value] : k.values) {
       bool seen = false;
       for (const auto& n : names) seen = seen || text::EqualsNoCase(n, name);
       if (!seen) names.push_back(name);
     }
-  }
-  return any ? kSuccess : kErrorFileNotFound;
+  });
 }
 
 std::string SimRegistry::ToText() const {

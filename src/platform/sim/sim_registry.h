@@ -16,6 +16,7 @@
 // The first level of both trees holds hives: keys cannot be created or deleted there.
 // Without the rights of an elevated administrator, the machine tree and other users'
 // keys can be read but not changed.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,10 @@ class SimRegistry : public Registry {
   bool MayChange(const Place& place) const;
   ErrorCode Fault(FaultOp op, RegRoot root, const std::string& key, const std::vector<Place>& places,
                   const std::string* valueName) const;
+  // Reads the key where each place has it, as a listing does: `visit` for each key that
+  // exists, under the lock; kErrorFileNotFound when no place has one.
+  ErrorCode VisitKeys(RegRoot root, const std::string& key, RegView view,
+                      const std::function<void(const Place&, const Key&)>& visit);
   void EnsureHives();
 
   FaultPlan* faults_;

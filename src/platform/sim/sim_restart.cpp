@@ -2,39 +2,13 @@
 
 #include "common/text.h"
 #include "common/win_path.h"
+#include "platform/sim/as_system.h"
 #include "platform/sim/sim_file_system.h"
 #include "platform/sim/sim_registry.h"
 #include "platform/sim/sim_system.h"
 
 namespace qv::platform::sim {
 namespace {
-
-constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
-constexpr const char* kPendingValue = "PendingFileRenameOperations";
-
-// The system itself acts while it starts: the user's rights do not apply.
-class AsSystem {
- public:
-  AsSystem(SimFileSystem& files, SimRegistry& registry)
-      : files_(files), registry_(registry), fileRules_(files.Rules()), regRules_(registry.Rules()) {
-    FileSystemRules f = fileRules_;
-    f.privileged = true;
-    files_.SetRules(f);
-    RegistryRules r = regRules_;
-    r.privileged = true;
-    registry_.SetRules(r);
-  }
-  ~AsSystem() {
-    files_.SetRules(fileRules_);
-    registry_.SetRules(regRules_);
-  }
-
- private:
-  SimFileSystem& files_;
-  SimRegistry& registry_;
-  FileSystemRules fileRules_;
-  RegistryRules regRules_;
-};
 
 // The long path of a path given by short names, as DOS finds the entries; the path as
 // given where an entry is missing.
@@ -64,43 +38,25 @@ std::string LongPath(SimFileSystem& files, const std::string& path) {
 SimRestart::SimRestart(SimFileSystem& files, SimRegistry& registry, SimSystem& system)
     : files_(files), registry_(registry), system_(system) {}
 
-std::string SimRestart::WininitPath() const { return system_.WindowsFolder() + "\\WININIT.INI"; }
+std::string SimRestart::Wininit() const { return WininitPath(system_.WindowsFolder()); }
 
 ErrorCode SimRestart::Schedule(PendingFileOperation op) {
   std::lock_guard lock(mutex_);
-  if (!system_.Profile().NtFamily()) {
-    // DOS carries these out before Windows starts: short names only, so the file must
-    // be there. NT looks for it only when it restarts.
-    if (!files_.FileExists(op.from) && !files_.FolderExists(op.from)) return kErrorFileNotFound;
-    op.from = files_.ShortPathName(op.from);
-    if (!op.to.empty()) {
-      std::string shortTo = files_.ShortPathName(op.to);
-      if (shortTo.empty()) {
-        std::string folder = files_.ShortPathName(winpath::ExtractFilePath(files_.FullPath(op.to)));
-        if (folder.empty()) return kErrorPathNotFound;
-        shortTo = winpath::Combine(folder, winpath::ExtractFileName(op.to));
-      }
-      op.to = shortTo;
-    }
-    std::string ini;
-    const std::string path = WininitPath();
-    if (files_.FileExists(path)) {
-      if (ErrorCode e = files_.ReadWholeFile(path, ini)) return e;
-    }
-    return files_.WriteWholeFile(path, AppendWininitRename(ini, op));
-  }
+  if (!system_.Profile().NtFamily()) return AddWininitRename(files_, Wininit(), std::move(op));
   op.from = files_.FullPath(op.from);
   if (!op.to.empty()) op.to = files_.FullPath(op.to);
   RegValue value;
   std::string data;
-  if (registry_.ReadValue(RegRoot::LocalMachine, kSessionManager, kPendingValue, value, RegView::Default) == kSuccess)
+  if (registry_.ReadValue(RegRoot::LocalMachine, kSessionManagerKey, kPendingRenamesValue, value, RegView::Default) ==
+      kSuccess)
     data = value.data;
-  ErrorCode e = registry_.CreateKey(RegRoot::LocalMachine, kSessionManager, RegView::Default);
+  ErrorCode e = registry_.CreateKey(RegRoot::LocalMachine, kSessionManagerKey, RegView::Default);
   if (e) return e;
   RegValue updated;
   updated.type = regtype::kMultiSz;
   updated.data = AppendPendingRename(data, op);
-  return registry_.WriteValue(RegRoot::LocalMachine, kSessionManager, kPendingValue, updated, RegView::Default);
+  return registry_.WriteValue(RegRoot::LocalMachine, kSessionManagerKey, kPendingRenamesValue, updated,
+                              RegView::Default);
 }
 
 ErrorCode SimRestart::MoveAtRestart(const std::string& from, const std::string& to) {
@@ -110,21 +66,8 @@ ErrorCode SimRestart::MoveAtRestart(const std::string& from, const std::string& 
 ErrorCode SimRestart::DeleteAtRestart(const std::string& path) { return Schedule({path, {}, false}); }
 
 ErrorCode SimRestart::PendingOperations(std::vector<PendingFileOperation>& operations) {
-  operations.clear();
-  if (!system_.Profile().NtFamily()) {
-    std::string ini;
-    if (files_.FileExists(WininitPath())) {
-      if (ErrorCode e = files_.ReadWholeFile(WininitPath(), ini)) return e;
-    }
-    operations = ParseWininitRenames(ini);
-    return kSuccess;
-  }
-  RegValue value;
-  ErrorCode e = registry_.ReadValue(RegRoot::LocalMachine, kSessionManager, kPendingValue, value, RegView::Default);
-  if (e == kErrorFileNotFound) return kSuccess;
-  if (e) return e;
-  operations = ParsePendingRenames(value.data);
-  return kSuccess;
+  if (!system_.Profile().NtFamily()) return ReadWininitRenames(files_, Wininit(), operations);
+  return ReadPendingRenames(registry_, operations);
 }
 
 ErrorCode SimRestart::RequestRestart() {
@@ -143,7 +86,9 @@ size_t SimRestart::RestartRequests() const {
 std::vector<PendingFileOperation> SimRestart::RestartMachine() {
   std::vector<PendingFileOperation> pending, failed;
   PendingOperations(pending);
-  AsSystem system(files_, registry_);
+  // The system itself acts while it starts: the user's rights do not apply.
+  AsSystem systemFiles(files_);
+  AsSystem systemRegistry(registry_);
   const bool dos = !system_.Profile().NtFamily();
   for (auto op : pending) {
     if (dos) {
@@ -163,11 +108,11 @@ std::vector<PendingFileOperation> SimRestart::RestartMachine() {
     if (e) failed.push_back(op);
   }
   if (system_.Profile().NtFamily()) {
-    registry_.DeleteValue(RegRoot::LocalMachine, kSessionManager, kPendingValue, RegView::Default);
-  } else if (files_.FileExists(WininitPath())) {
+    registry_.DeleteValue(RegRoot::LocalMachine, kSessionManagerKey, kPendingRenamesValue, RegView::Default);
+  } else if (files_.FileExists(Wininit())) {
     const std::string bak = system_.WindowsFolder() + "\\WININIT.BAK";
     files_.RemoveFile(bak);
-    files_.MoveFileTo(WininitPath(), bak);
+    files_.MoveFileTo(Wininit(), bak);
   }
   return failed;
 }

@@ -36,7 +36,7 @@ class SimRestart : public Restart {
 
  private:
   ErrorCode Schedule(PendingFileOperation op);
-  std::string WininitPath() const;
+  std::string Wininit() const;
 
   SimFileSystem& files_;
   SimRegistry& registry_;

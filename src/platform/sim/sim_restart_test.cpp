@@ -85,5 +85,17 @@ TEST(SimRestart, Windows9xWritesShortNamesToWininitAndRenamesItAfterTheRestart) 
   EXPECT_TRUE(files.FileExists("C:\\WINDOWS\\WININIT.BAK"));
 }
 
+// A source that is there but whose short name the system cannot give is refused: a line
+// without its source would rename nothing at the restart.
+TEST(SimRestart, Windows9xRefusesASourceWithoutItsShortName) {
+  testing::TempRoot root;
+  SimPlatform sim(root.Path(), profiles::Windows98());
+  sim.Files().WriteWholeFile("C:\\WINDOWS\\TEMP\\move.0", "new");
+  // The existence check passes; the short-name look-up after it fails.
+  sim.Faults().Add(FaultRule::On(FaultOp::Query, "C:\\WINDOWS\\TEMP\\move.0", kErrorAccessDenied).Skip(1).Times(1));
+  EXPECT_EQ(sim.Reboot().DeleteAtRestart("C:\\WINDOWS\\TEMP\\move.0"), kErrorFileNotFound);
+  EXPECT_EQ(Read(sim, "C:\\WINDOWS\\WININIT.INI"), "<missing>");
+}
+
 }  // namespace
 }  // namespace qv::platform::sim

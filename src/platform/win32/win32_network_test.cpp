@@ -7,35 +7,19 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "platform/http_test_support.h"
 #include "platform/win32/win32_platform.h"
 
 namespace qv::platform::win32 {
 namespace {
 
-std::string Bytes(size_t n) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = char('a' + i % 26);
-  return s;
-}
+using http_testing::Bytes;
 
 class Win32NetworkTest : public ::testing::Test {
  protected:
-  struct Got {
-    ErrorCode error;
-    uint32_t status;
-    std::string body;
-    std::string headers;
-  };
+  using Got = http_testing::Got;
   Got Get(HttpRequest request, size_t cancelAfter = SIZE_MAX) {
-    Got got{};
-    HttpResponse response;
-    got.error = platform_.Http().Get(request, response, [&](std::string_view block) {
-      got.body += block;
-      return got.body.size() < cancelAfter;
-    });
-    got.status = response.status;
-    got.headers = response.headers;
-    return got;
+    return http_testing::Get(platform_.Http(), request, cancelAfter);
   }
 
   Win32Platform platform_;

@@ -61,14 +61,20 @@ RegDeleteKeyExAFn DeleteKeyEx() {
   return fn;
 }
 
-// Enumerates names with RegEnumKeyExA or RegEnumValueA; `next` asks for entry `index`
-// into a buffer of `size` characters and updates `size` to the name's length.
+// The names of a key's subkeys or values: `next` asks RegEnumKeyExA or RegEnumValueA
+// for entry `index` into a buffer of `size` characters and updates `size` to the name's
+// length.
 template <typename Next>
-ErrorCode Enumerate(std::vector<std::string>& names, Next next) {
+ErrorCode ListNames(RegRoot root, const std::string& key, RegView view, std::vector<std::string>& names, Next next) {
+  names.clear();
+  if (Refused(key)) return kErrorInvalidParameter;
+  RegKey k;
+  LONG opened = k.Open(root, key, KEY_READ, view);
+  if (opened != ERROR_SUCCESS) return ErrorCode(opened);
   std::string buffer(256, '\0');
   for (DWORD index = 0;;) {
     DWORD size = DWORD(buffer.size());
-    LONG e = next(index, buffer.data(), size);
+    LONG e = next(k.Get(), index, buffer.data(), size);
     if (e == ERROR_NO_MORE_ITEMS) return kSuccess;
     if (e == ERROR_MORE_DATA) {
       // Value names may be 16,383 characters long; beyond that something is wrong.
@@ -154,25 +160,15 @@ ErrorCode Win32Registry::DeleteKey(RegRoot root, const std::string& key, RegView
 
 ErrorCode Win32Registry::ListSubKeys(RegRoot root, const std::string& key, std::vector<std::string>& names,
                                      RegView view) {
-  names.clear();
-  if (Refused(key)) return kErrorInvalidParameter;
-  RegKey k;
-  LONG e = k.Open(root, key, KEY_READ, view);
-  if (e != ERROR_SUCCESS) return ErrorCode(e);
-  return Enumerate(names, [&](DWORD index, char* buffer, DWORD& size) {
-    return RegEnumKeyExA(k.Get(), index, buffer, &size, nullptr, nullptr, nullptr, nullptr);
+  return ListNames(root, key, view, names, [](HKEY k, DWORD index, char* buffer, DWORD& size) {
+    return RegEnumKeyExA(k, index, buffer, &size, nullptr, nullptr, nullptr, nullptr);
   });
 }
 
 ErrorCode Win32Registry::ListValues(RegRoot root, const std::string& key, std::vector<std::string>& names,
                                     RegView view) {
-  names.clear();
-  if (Refused(key)) return kErrorInvalidParameter;
-  RegKey k;
-  LONG e = k.Open(root, key, KEY_READ, view);
-  if (e != ERROR_SUCCESS) return ErrorCode(e);
-  return Enumerate(names, [&](DWORD index, char* buffer, DWORD& size) {
-    return RegEnumValueA(k.Get(), index, buffer, &size, nullptr, nullptr, nullptr, nullptr);
+  return ListNames(root, key, view, names, [](HKEY k, DWORD index, char* buffer, DWORD& size) {
+    return RegEnumValueA(k, index, buffer, &size, nullptr, nullptr, nullptr, nullptr);
   });
 }
 

@@ -17,8 +17,6 @@ class Win32Restart final : public Restart {
   ErrorCode RequestRestart() override;
 
  private:
-  ErrorCode AddToWininit(PendingFileOperation op);
-
   FileSystem& files_;
   Registry& registry_;
 };

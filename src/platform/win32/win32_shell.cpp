@@ -90,6 +90,17 @@ HRESULT MakeLink(Com<IShellLinkA>& link) {
   return CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, link.Out());
 }
 
+// A shortcut file loaded into a shell link (COM running on the thread), with the file
+// interface that saves it again. A file the link cannot read is kErrorBadFormat.
+ErrorCode OpenLink(const std::string& path, DWORD mode, Com<IShellLinkA>& link, Com<IPersistFile>& file) {
+  if (ErrorCode e = ShortcutFileError(path); e != kSuccess) return e;
+  HRESULT hr = MakeLink(link);
+  if (FAILED(hr)) return ErrorOf(hr);
+  if (FAILED(hr = link->QueryInterface(IID_IPersistFile, file.Out()))) return ErrorOf(hr);
+  if (FAILED(file->Load(WideOf(path).c_str(), mode))) return kErrorBadFormat;
+  return kSuccess;
+}
+
 std::string ReadAppId(IShellLinkA* link) {
   Com<IPropertyStore> store;
   if (FAILED(link->QueryInterface(IID_IPropertyStore, store.Out()))) return {};
@@ -239,14 +250,10 @@ ErrorCode Win32Shell::SaveShortcut(const std::string& path, const ShellLink& lin
 
 ErrorCode Win32Shell::LoadShortcut(const std::string& path, ShellLink& link) {
   if (HasEmbeddedZero(path)) return kErrorInvalidParameter;
-  if (ErrorCode e = ShortcutFileError(path); e != kSuccess) return e;
   ComScope com(false);
   Com<IShellLinkA> shellLink;
-  HRESULT hr = MakeLink(shellLink);
-  if (FAILED(hr)) return ErrorOf(hr);
   Com<IPersistFile> file;
-  if (FAILED(hr = shellLink->QueryInterface(IID_IPersistFile, file.Out()))) return ErrorOf(hr);
-  if (FAILED(file->Load(WideOf(path).c_str(), STGM_READ))) return kErrorBadFormat;
+  if (ErrorCode e = OpenLink(path, STGM_READ, shellLink, file); e != kSuccess) return e;
   link = {};
   std::string buffer(kArgumentsRoom, '\0');
   auto take = [&](HRESULT got) {
@@ -270,14 +277,10 @@ ErrorCode Win32Shell::LoadShortcut(const std::string& path, ShellLink& link) {
 
 ErrorCode Win32Shell::SetShortcutAppId(const std::string& path, const std::string& appUserModelId) {
   if (HasEmbeddedZero(path) || HasEmbeddedZero(appUserModelId)) return kErrorInvalidParameter;
-  if (ErrorCode e = ShortcutFileError(path); e != kSuccess) return e;
   ComScope com(false);
   Com<IShellLinkA> shellLink;
-  HRESULT hr = MakeLink(shellLink);
-  if (FAILED(hr)) return ErrorOf(hr);
   Com<IPersistFile> file;
-  if (FAILED(hr = shellLink->QueryInterface(IID_IPersistFile, file.Out()))) return ErrorOf(hr);
-  if (FAILED(file->Load(WideOf(path).c_str(), STGM_READWRITE))) return kErrorBadFormat;
+  if (ErrorCode e = OpenLink(path, STGM_READWRITE, shellLink, file); e != kSuccess) return e;
   if (ErrorCode e = WriteAppId(shellLink.Get(), appUserModelId); e != kSuccess) return e;
   return ErrorOf(file->Save(WideOf(path).c_str(), TRUE));
 }

@@ -12,6 +12,7 @@
 #include "platform/win32/win32_system_library.h"
 #include "platform/win32/win32_virtual_machine.h"
 #include "platform/win32/win32_wide_text.h"
+#include "zel/win32_code_page.h"
 
 namespace qv::platform::win32 {
 namespace {
@@ -23,7 +24,6 @@ using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOEXW*);
 using CheckTokenMembershipFn = BOOL(WINAPI*)(HANDLE, PSID, PBOOL);
 using SHGetFolderPathAFn = HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR);
 using SHGetSpecialFolderPathAFn = BOOL(WINAPI*)(HWND, LPSTR, int, BOOL);
-using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
 using IsThemeActiveFn = BOOL(WINAPI*)();
 using GetSystemWow64DirectoryAFn = UINT(WINAPI*)(LPSTR, UINT);
 using GetFileVersionInfoSizeAFn = DWORD(WINAPI*)(LPCSTR, LPDWORD);
@@ -290,21 +290,11 @@ std::string Win32System::Utf16ToAnsi(std::u16string_view text) {
   return out;
 }
 
-// Byte by byte: a lead byte alone stays as it is, as CharUpperBuffA leaves double-byte
-// characters alone.
 void Win32System::AnsiCaseTables(unsigned char upper[256], unsigned char lower[256]) {
-  for (int i = 0; i < 256; ++i) {
-    char u = char(i), l = char(i);
-    CharUpperBuffA(&u, 1);
-    CharLowerBuffA(&l, 1);
-    upper[i] = static_cast<unsigned char>(u);
-    lower[i] = static_cast<unsigned char>(l);
-  }
+  zel::SystemCaseTables(upper, lower);
 }
 
-void Win32System::AnsiLeadBytes(bool lead[256]) {
-  for (int i = 0; i < 256; ++i) lead[i] = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(i)) != FALSE;
-}
+void Win32System::AnsiLeadBytes(bool lead[256]) { zel::SystemLeadBytes(lead); }
 
 uint16_t Win32System::UserDefaultLanguage() { return GetUserDefaultLangID(); }
 
@@ -380,16 +370,10 @@ std::string Win32System::FileTimeText(uint64_t fileTime) {
   return date + " " + time;
 }
 
-bool Win32System::DesktopCompositionEnabled() {
-  static HMODULE dwmapi = LoadSystemLibrary("dwmapi.dll");
-  auto enabled = ProcAddress<DwmIsCompositionEnabledFn>(dwmapi, "DwmIsCompositionEnabled");
-  BOOL on = FALSE;
-  return enabled && SUCCEEDED(enabled(&on)) && on;
-}
+bool Win32System::DesktopCompositionEnabled() { return DesktopCompositionOn(); }
 
 bool Win32System::VisualThemesActive() {
-  static HMODULE uxtheme = LoadSystemLibrary("uxtheme.dll");
-  auto active = ProcAddress<IsThemeActiveFn>(uxtheme, "IsThemeActive");
+  auto active = ProcAddress<IsThemeActiveFn>(UxThemeLibrary(), "IsThemeActive");
   return active && active();
 }
 

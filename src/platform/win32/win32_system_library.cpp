@@ -9,6 +9,7 @@ namespace {
 
 using IsWow64ProcessFn = BOOL(WINAPI*)(HANDLE, PBOOL);
 using GetSystemWow64DirectoryAFn = UINT(WINAPI*)(LPSTR, UINT);
+using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
 
 std::string Folder(UINT (*get)(LPSTR, UINT)) {
   char buffer[MAX_PATH + 1];
@@ -42,6 +43,22 @@ HMODULE LoadSystemLibrary(const char* name) {
   std::string path = folder + "\\" + name;
   // The library's own imports are then looked for in its folder first.
   return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+HMODULE DwmApiLibrary() {
+  static HMODULE dwmapi = LoadSystemLibrary("dwmapi.dll");
+  return dwmapi;
+}
+
+HMODULE UxThemeLibrary() {
+  static HMODULE uxtheme = LoadSystemLibrary("uxtheme.dll");
+  return uxtheme;
+}
+
+bool DesktopCompositionOn() {
+  auto enabled = ProcAddress<DwmIsCompositionEnabledFn>(DwmApiLibrary(), "DwmIsCompositionEnabled");
+  BOOL on = FALSE;
+  return enabled && SUCCEEDED(enabled(&on)) && on;
 }
 
 }  // namespace qv::platform::win32

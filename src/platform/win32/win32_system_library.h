@@ -14,4 +14,12 @@ bool RunsUnderWow64();
 // redirection turned off. Null when the library is missing.
 HMODULE LoadSystemLibrary(const char* name);
 
+// The libraries of the desktop's look, loaded once for the process; null where the
+// system lacks them (dwmapi before Vista, uxtheme before XP).
+HMODULE DwmApiLibrary();
+HMODULE UxThemeLibrary();
+// The desktop window manager composes the desktop, so the frame can be glass
+// (DwmIsCompositionEnabled).
+bool DesktopCompositionOn();
+
 }  // namespace qv::platform::win32

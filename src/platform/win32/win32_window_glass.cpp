@@ -15,7 +15,6 @@ namespace {
 struct Margins {
   int left, right, top, bottom;  // MARGINS
 };
-using DwmIsCompositionEnabledFn = HRESULT(WINAPI*)(BOOL*);
 using DwmExtendFrameIntoClientAreaFn = HRESULT(WINAPI*)(HWND, const Margins*);
 
 struct ThemeOptions {
@@ -24,17 +23,6 @@ struct ThemeOptions {
 using SetWindowThemeAttributeFn = HRESULT(WINAPI*)(HWND, int, void*, DWORD);
 constexpr int kNonClientAttribute = 1;   // WTA_NONCLIENT
 constexpr DWORD kNoCaptionTextAndIcon = 3;  // WTNCA_NODRAWCAPTION | WTNCA_NODRAWICON
-
-HMODULE Dwm() {
-  static HMODULE dwmapi = LoadSystemLibrary("dwmapi.dll");
-  return dwmapi;
-}
-
-bool CompositionOn() {
-  auto enabled = ProcAddress<DwmIsCompositionEnabledFn>(Dwm(), "DwmIsCompositionEnabled");
-  BOOL on = FALSE;
-  return enabled && SUCCEEDED(enabled(&on)) && on;
-}
 
 // The glass parts of a client area: the margins, or all of it.
 bool OnGlass(const GlassFrame& g, const RECT& client, POINT p) {
@@ -58,8 +46,8 @@ RECT AsRect(const Rect& r) { return {r.left, r.top, r.left + r.width, r.top + r.
 void Win32WindowHost::Impl::ApplyGlass(HWND window) {
   WindowRecord* w = Window(window);
   if (!w) return;
-  bool want = w->glass.enabled && CompositionOn();
-  auto extend = ProcAddress<DwmExtendFrameIntoClientAreaFn>(Dwm(), "DwmExtendFrameIntoClientArea");
+  bool want = w->glass.enabled && DesktopCompositionOn();
+  auto extend = ProcAddress<DwmExtendFrameIntoClientAreaFn>(DwmApiLibrary(), "DwmExtendFrameIntoClientArea");
   if (!extend || (!want && !w->glassShown)) {
     w->glassShown = false;
     return;
@@ -82,8 +70,7 @@ bool Win32WindowHost::SetGlassFrame(WindowHandle window, const GlassFrame& glass
 
 bool Win32WindowHost::SetCaptionHidden(WindowHandle window, bool hidden) {
   if (!impl_->Window(AsHwnd(window))) return false;
-  static HMODULE uxtheme = LoadSystemLibrary("uxtheme.dll");
-  auto set = ProcAddress<SetWindowThemeAttributeFn>(uxtheme, "SetWindowThemeAttribute");
+  auto set = ProcAddress<SetWindowThemeAttributeFn>(UxThemeLibrary(), "SetWindowThemeAttribute");
   ThemeOptions options{hidden ? kNoCaptionTextAndIcon : 0, kNoCaptionTextAndIcon};
   return set && SUCCEEDED(set(AsHwnd(window), kNonClientAttribute, &options, sizeof options));
 }

@@ -292,8 +292,7 @@ using IsAppThemedFn = BOOL(WINAPI*)();
 
 // The body of a tab strip: white-ish under a visual style, the button face without.
 COLORREF TabBodyColour() {
-  static HMODULE uxtheme = LoadSystemLibrary("uxtheme.dll");
-  auto themed = ProcAddress<IsAppThemedFn>(uxtheme, "IsAppThemed");
+  auto themed = ProcAddress<IsAppThemedFn>(UxThemeLibrary(), "IsAppThemed");
   return GetSysColor(themed && themed() ? COLOR_WINDOW : COLOR_BTNFACE);
 }
 
@@ -610,22 +609,9 @@ void Win32WindowHost::SetSystemMenu(WindowHandle window, const std::vector<MenuI
   w->menuBitmaps.clear();
   w->menuIds.clear();
   if (!extras.empty()) AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-  for (const auto& item : extras) {
-    if (item.separator) {
-      AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-      continue;
-    }
-    AppendMenuA(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), UINT_PTR(item.id), item.text.c_str());
-    w->menuIds.push_back(item.id);
-    if (HBITMAP b = BitmapOf(item.image, true)) {
-      MENUITEMINFOA info{};
-      info.cbSize = sizeof info;
-      info.fMask = MIIM_BITMAP;
-      info.hbmpItem = b;
-      SetMenuItemInfoA(menu, UINT(item.id), FALSE, &info);
-      w->menuBitmaps.push_back(b);
-    }
-  }
+  AppendMenuItems(menu, extras, w->menuBitmaps);
+  for (const auto& item : extras)
+    if (!item.separator) w->menuIds.push_back(item.id);
 }
 
 void Win32WindowHost::SetText(WindowHandle handle, const std::string& text) {

@@ -21,6 +21,7 @@ namespace {
 namespace opt = control_option;
 using testing::Disc;
 
+using testing::ClassOf;
 using testing::H;
 
 MenuItem Item(int id, std::string text, bool enabled = true) {
@@ -29,12 +30,6 @@ MenuItem Item(int id, std::string text, bool enabled = true) {
   item.text = std::move(text);
   item.enabled = enabled;
   return item;
-}
-
-std::string ClassOf(WindowHandle h) {
-  char name[64] = "";
-  GetClassNameA(H(h), name, sizeof name);
-  return name;
 }
 
 // A wizard page with every kind of control, as the engine would mirror one.
@@ -507,11 +502,7 @@ TEST_F(Win32WindowHostTest, HoldsTheShowcaseForAScreenshot) {
   host_.SetSystemMenu(s_.window, {Item(1025, "&About Quorvane Wizard...")}, false);
   host_.Show(s_.window, true);
   host_.Focus(s_.folder);
-  DWORD until = GetTickCount() + DWORD(std::atoi(seconds)) * 1000;
-  while (GetTickCount() < until) {
-    ui_.ProcessMessages();
-    Sleep(20);
-  }
+  HoldOnScreen(std::atoi(seconds));
 }
 
 }  // namespace

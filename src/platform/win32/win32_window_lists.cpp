@@ -364,14 +364,7 @@ Rect Win32WindowHost::TreeNodeBounds(WindowHandle control, TreeNode node) {
   return {area.left, area.top, area.right - area.left, area.bottom - area.top};
 }
 
-int Win32WindowHost::ShowPopupMenu(WindowHandle control, int x, int y, const std::vector<MenuItem>& items) {
-  HWND h = AsHwnd(control);
-  ControlRecord* r = impl_->Control(h);
-  HWND owner = r ? r->top : (impl_->Window(h) ? h : nullptr);
-  if (!owner) return 0;
-  HMENU menu = CreatePopupMenu();
-  if (!menu) return 0;
-  std::vector<HBITMAP> bitmaps;
+void AppendMenuItems(HMENU menu, const std::vector<MenuItem>& items, std::vector<HBITMAP>& bitmaps) {
   for (const auto& item : items) {
     if (item.separator) {
       AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
@@ -387,6 +380,17 @@ int Win32WindowHost::ShowPopupMenu(WindowHandle control, int x, int y, const std
       bitmaps.push_back(b);
     }
   }
+}
+
+int Win32WindowHost::ShowPopupMenu(WindowHandle control, int x, int y, const std::vector<MenuItem>& items) {
+  HWND h = AsHwnd(control);
+  ControlRecord* r = impl_->Control(h);
+  HWND owner = r ? r->top : (impl_->Window(h) ? h : nullptr);
+  if (!owner) return 0;
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return 0;
+  std::vector<HBITMAP> bitmaps;
+  AppendMenuItems(menu, items, bitmaps);
   POINT at{x, y};
   ClientToScreen(h, &at);
   // The owner must be in front, or the menu stays open when the user clicks elsewhere.

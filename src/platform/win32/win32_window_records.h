@@ -162,6 +162,10 @@ class Quiet {
 
 COLORREF ColourRef(Colour colour, COLORREF fallback);
 
+// Appends the items to a menu, an item's picture as its bitmap; the bitmaps made are
+// added to `bitmaps`, for the caller to delete when the menu goes.
+void AppendMenuItems(HMENU menu, const std::vector<MenuItem>& items, std::vector<HBITMAP>& bitmaps);
+
 // Messages of the host's own.
 inline constexpr UINT kNodeCheckMessage = WM_APP + 0x51;  // wParam: the tree
 inline constexpr UINT kTrayMessage = WM_APP + 0x52;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/win32/win32_user_interface.h"
@@ -12,6 +13,13 @@
 namespace qv::platform::win32::testing {
 
 inline HWND H(WindowHandle h) { return reinterpret_cast<HWND>(h); }
+
+// The system's window class a control was made with.
+inline std::string ClassOf(WindowHandle h) {
+  char name[64] = "";
+  GetClassNameA(H(h), name, sizeof name);
+  return name;
+}
 
 struct EventRecorder : WindowEventSink {
   std::vector<WindowEvent> events;
@@ -35,6 +43,15 @@ class WindowHostFixture : public ::testing::Test {
   void Key(WindowHandle control, int key) {
     PostMessageA(H(control), WM_KEYDOWN, WPARAM(key), 1);
     PostMessageA(H(control), WM_KEYUP, WPARAM(key), LPARAM(0xC0000001));
+  }
+  // Handles the thread's messages for so many seconds, the windows on screen meanwhile,
+  // for a person to take a screenshot.
+  void HoldOnScreen(int seconds) {
+    DWORD until = GetTickCount() + DWORD(seconds) * 1000;
+    while (GetTickCount() < until) {
+      ui_.ProcessMessages();
+      Sleep(20);
+    }
   }
 
   Win32UserInterface ui_;

@@ -22,13 +22,8 @@ namespace {
 namespace opt = control_option;
 using testing::Disc;
 
+using testing::ClassOf;
 using testing::H;
-
-std::string ClassOf(WindowHandle h) {
-  char name[64] = "";
-  GetClassNameA(H(h), name, sizeof name);
-  return name;
-}
 
 constexpr Colour kSystem = kSystemColourBit;
 constexpr int kGradientActiveCaption = 27;
@@ -426,11 +421,7 @@ TEST_F(Win32WizardPageTest, HoldsThePageForAScreenshot) {
   if (!seconds) GTEST_SKIP() << "set QV_SCREENSHOT_SECONDS to hold the dialog on screen";
   host_.Show(p_.window, true);
   host_.Focus(p_.destination);
-  DWORD until = GetTickCount() + DWORD(std::atoi(seconds)) * 1000;
-  while (GetTickCount() < until) {
-    ui_.ProcessMessages();
-    Sleep(20);
-  }
+  HoldOnScreen(std::atoi(seconds));
 }
 
 }  // namespace

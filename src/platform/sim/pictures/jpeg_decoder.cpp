@@ -129,13 +129,34 @@ struct Component {
   int dcTable = 0, acTable = 0;
 };
 
+constexpr int kConstBits = 13, kPass1Bits = 2;
+
+int Descale(int64_t x, int n) { return int((x + (int64_t(1) << (n - 1))) >> n); }
+
+// One pass of the IJG library's integer inverse DCT ("islow") over eight values, a
+// column or a row: the eight outputs in order, still to be descaled.
+std::array<int64_t, 8> InverseDct8(const std::array<int64_t, 8>& x) {
+  constexpr int64_t c0_298 = 2446, c0_390 = 3196, c0_541 = 4433, c0_765 = 6270, c0_899 = 7373, c1_175 = 9633,
+                    c1_501 = 12299, c1_847 = 15137, c1_961 = 16069, c2_053 = 16819, c2_562 = 20995, c3_072 = 25172;
+  int64_t z2 = x[2], z3 = x[6];
+  int64_t z1 = (z2 + z3) * c0_541;
+  int64_t tmp2 = z1 + z3 * -c1_847, tmp3 = z1 + z2 * c0_765;
+  int64_t tmp0 = (x[0] + x[4]) * (1 << kConstBits), tmp1 = (x[0] - x[4]) * (1 << kConstBits);
+  const int64_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
+  tmp0 = x[7], tmp1 = x[5], tmp2 = x[3], tmp3 = x[1];
+  z1 = tmp0 + tmp3, z2 = tmp1 + tmp2, z3 = tmp0 + tmp2;
+  int64_t z4 = tmp1 + tmp3;
+  const int64_t z5 = (z3 + z4) * c1_175;
+  tmp0 *= c0_298, tmp1 *= c2_053, tmp2 *= c3_072, tmp3 *= c1_501;
+  z1 *= -c0_899, z2 *= -c2_562, z3 *= -c1_961, z4 *= -c0_390;
+  z3 += z5, z4 += z5;
+  tmp0 += z1 + z3, tmp1 += z2 + z4, tmp2 += z2 + z3, tmp3 += z1 + z4;
+  return {t10 + tmp3, t11 + tmp2, t12 + tmp1, t13 + tmp0, t13 - tmp0, t12 - tmp1, t11 - tmp2, t10 - tmp3};
+}
+
 // The integer inverse DCT of the IJG library ("islow"), from quantised coefficients to
-// samples.
+// samples: the columns into a work block, then its rows.
 void InverseDct(const int16_t* in, const uint16_t* quant, uint8_t* out, size_t stride) {
-  constexpr int kConstBits = 13, kPass1Bits = 2;
-  auto descale = [](int64_t x, int n) { return int(((x) + (int64_t(1) << (n - 1))) >> n); };
-  const int64_t c0_298 = 2446, c0_390 = 3196, c0_541 = 4433, c0_765 = 6270, c0_899 = 7373, c1_175 = 9633,
-                c1_501 = 12299, c1_847 = 15137, c1_961 = 16069, c2_053 = 16819, c2_562 = 20995, c3_072 = 25172;
   int work[64];
   for (int col = 0; col < 8; ++col) {
     auto q = [&](int row) { return int64_t(in[row * 8 + col]) * quant[row * 8 + col]; };
@@ -146,53 +167,22 @@ void InverseDct(const int16_t* in, const uint16_t* quant, uint8_t* out, size_t s
       for (int row = 0; row < 8; ++row) work[row * 8 + col] = dc;
       continue;
     }
-    int64_t z2 = q(2), z3 = q(6);
-    int64_t z1 = (z2 + z3) * c0_541;
-    int64_t tmp2 = z1 + z3 * -c1_847, tmp3 = z1 + z2 * c0_765;
-    z2 = q(0), z3 = q(4);
-    int64_t tmp0 = (z2 + z3) * (1 << kConstBits), tmp1 = (z2 - z3) * (1 << kConstBits);
-    const int64_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
-    tmp0 = q(7), tmp1 = q(5), tmp2 = q(3), tmp3 = q(1);
-    z1 = tmp0 + tmp3, z2 = tmp1 + tmp2, z3 = tmp0 + tmp2;
-    int64_t z4 = tmp1 + tmp3;
-    const int64_t z5 = (z3 + z4) * c1_175;
-    tmp0 *= c0_298, tmp1 *= c2_053, tmp2 *= c3_072, tmp3 *= c1_501;
-    z1 *= -c0_899, z2 *= -c2_562, z3 *= -c1_961, z4 *= -c0_390;
-    z3 += z5, z4 += z5;
-    tmp0 += z1 + z3, tmp1 += z2 + z4, tmp2 += z2 + z3, tmp3 += z1 + z4;
-    const int n = kConstBits - kPass1Bits;
-    work[0 * 8 + col] = descale(t10 + tmp3, n), work[7 * 8 + col] = descale(t10 - tmp3, n);
-    work[1 * 8 + col] = descale(t11 + tmp2, n), work[6 * 8 + col] = descale(t11 - tmp2, n);
-    work[2 * 8 + col] = descale(t12 + tmp1, n), work[5 * 8 + col] = descale(t12 - tmp1, n);
-    work[3 * 8 + col] = descale(t13 + tmp0, n), work[4 * 8 + col] = descale(t13 - tmp0, n);
+    std::array<int64_t, 8> column;
+    for (int row = 0; row < 8; ++row) column[row] = q(row);
+    const std::array<int64_t, 8> samples = InverseDct8(column);
+    for (int row = 0; row < 8; ++row) work[row * 8 + col] = Descale(samples[row], kConstBits - kPass1Bits);
   }
   auto clamp = [](int v) { return uint8_t(std::clamp(v + 128, 0, 255)); };
   for (int row = 0; row < 8; ++row) {
     const int* w = work + row * 8;
     uint8_t* o = out + row * stride;
     if (!w[1] && !w[2] && !w[3] && !w[4] && !w[5] && !w[6] && !w[7]) {
-      const uint8_t v = clamp(descale(w[0], kPass1Bits + 3));
+      const uint8_t v = clamp(Descale(w[0], kPass1Bits + 3));
       std::fill(o, o + 8, v);
       continue;
     }
-    int64_t z2 = w[2], z3 = w[6];
-    int64_t z1 = (z2 + z3) * c0_541;
-    int64_t tmp2 = z1 + z3 * -c1_847, tmp3 = z1 + z2 * c0_765;
-    int64_t tmp0 = (int64_t(w[0]) + w[4]) * (1 << kConstBits), tmp1 = (int64_t(w[0]) - w[4]) * (1 << kConstBits);
-    const int64_t t10 = tmp0 + tmp3, t13 = tmp0 - tmp3, t11 = tmp1 + tmp2, t12 = tmp1 - tmp2;
-    tmp0 = w[7], tmp1 = w[5], tmp2 = w[3], tmp3 = w[1];
-    z1 = tmp0 + tmp3, z2 = tmp1 + tmp2, z3 = tmp0 + tmp2;
-    int64_t z4 = tmp1 + tmp3;
-    const int64_t z5 = (z3 + z4) * c1_175;
-    tmp0 *= c0_298, tmp1 *= c2_053, tmp2 *= c3_072, tmp3 *= c1_501;
-    z1 *= -c0_899, z2 *= -c2_562, z3 *= -c1_961, z4 *= -c0_390;
-    z3 += z5, z4 += z5;
-    tmp0 += z1 + z3, tmp1 += z2 + z4, tmp2 += z2 + z3, tmp3 += z1 + z4;
-    const int n = kConstBits + kPass1Bits + 3;
-    o[0] = clamp(descale(t10 + tmp3, n)), o[7] = clamp(descale(t10 - tmp3, n));
-    o[1] = clamp(descale(t11 + tmp2, n)), o[6] = clamp(descale(t11 - tmp2, n));
-    o[2] = clamp(descale(t12 + tmp1, n)), o[5] = clamp(descale(t12 - tmp1, n));
-    o[3] = clamp(descale(t13 + tmp0, n)), o[4] = clamp(descale(t13 - tmp0, n));
+    const std::array<int64_t, 8> samples = InverseDct8({w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]});
+    for (int i = 0; i < 8; ++i) o[i] = clamp(Descale(samples[i], kConstBits + kPass1Bits + 3));
   }
 }
 
