@@ -105,9 +105,8 @@ ReverseOutcome DeleteRegistry(ReverseStep& s) {
   return ReverseOutcome::Done;
 }
 
-ReverseOutcome DeleteFileEntry(ReverseStep& s) {
-  const std::string& file = s.Field(0);
-  s.Progress(file, s.entry.weight);
+// Deletes a file the change made, traced when it went.
+ReverseOutcome DeleteMadeFile(ReverseStep& s, const std::string& file) {
   switch (DeleteAFile(s.steps, file)) {
     case Tried::Aborted:
       return ReverseOutcome::Aborted;
@@ -118,6 +117,12 @@ ReverseOutcome DeleteFileEntry(ReverseStep& s) {
       break;
   }
   return ReverseOutcome::Done;
+}
+
+ReverseOutcome DeleteFileEntry(ReverseStep& s) {
+  const std::string& file = s.Field(0);
+  s.Progress(file, s.entry.weight);
+  return DeleteMadeFile(s, file);
 }
 
 // A moved file was someone's before the setup took it: it goes back to its folder while
@@ -142,16 +147,7 @@ ReverseOutcome MoveFileBack(ReverseStep& s) {
         return ReverseOutcome::Done;
     }
   }
-  switch (DeleteAFile(s.steps, target)) {
-    case Tried::Aborted:
-      return ReverseOutcome::Aborted;
-    case Tried::Succeeded:
-      TraceDone(s, target, true);
-      break;
-    case Tried::Ignored:
-      break;
-  }
-  return ReverseOutcome::Done;
+  return DeleteMadeFile(s, target);
 }
 
 ReverseOutcome UnregisterFileEntry(ReverseStep& s) {

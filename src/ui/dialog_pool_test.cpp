@@ -11,6 +11,7 @@
 #include "platform/sim/sim_test_root.h"
 #include "script/interpreter.h"
 #include "support/engine_table.h"
+#include "support/function_worker.h"
 #include "support/run_wiring.h"
 #include "support/script_builder.h"
 
@@ -252,15 +253,7 @@ TEST_F(WizardTest, TabOrderDecidesTheFocusAndDrawnControlsLieUnderTheWindowedOne
   EXPECT_EQ(focused, (std::vector<std::string>{"folder", "name"}));
 }
 
-// A worker whose body is a function.
-class FunctionWorker final : public script::Worker {
- public:
-  explicit FunctionWorker(std::function<void(script::WorkerContext&)> body) : body_(std::move(body)) {}
-  void Execute(script::WorkerContext& context) override { body_(context); }
-
- private:
-  std::function<void(script::WorkerContext&)> body_;
-};
+using testing::FunctionWorker;
 
 TEST_F(WizardTest, ANonModalDialogFollowsProgressAndAWorker) {
   PutDialog("progress", Page("Installing",

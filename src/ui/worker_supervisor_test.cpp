@@ -10,21 +10,14 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "script/progress_protocol.h"
+#include "support/function_worker.h"
 
 namespace qv::ui {
 namespace {
 
 namespace progress = script::progress;
 
-// A worker made of a function, for the cases below.
-class FunctionWorker final : public script::Worker {
- public:
-  explicit FunctionWorker(std::function<void(script::WorkerContext&)> body) : body_(std::move(body)) {}
-  void Execute(script::WorkerContext& context) override { body_(context); }
-
- private:
-  std::function<void(script::WorkerContext&)> body_;
-};
+using testing::FunctionWorker;
 
 class WorkerSupervisorTest : public ::testing::Test {
  protected:
