@@ -2,7 +2,6 @@
 // local server: a resumed download and a cut transfer over the HTTP client, a download
 // through the URL download service; and the two retry questions held on screen.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <cstdlib>
 #include <thread>
@@ -12,6 +11,7 @@
 #include "media/retry_questions.h"
 #include "media/web_download.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_test_calls.h"
 #include "platform/win32/win32_test_web_server.h"
 #include "script/command_context.h"
 #include "script/run_state.h"

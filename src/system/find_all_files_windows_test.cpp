@@ -2,11 +2,11 @@
 // search that never comes back: the real supervisor arms its watchdog, a real timer
 // ticks five seconds later, and the worker thread is terminated.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <thread>
 
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_test_calls.h"
 #include "script/command_context.h"
 #include "script/engine_context.h"
 #include "script/run_state.h"

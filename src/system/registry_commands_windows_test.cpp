@@ -1,9 +1,9 @@
 // The values "Check Registry" gives, read from the real registry: the types as the
 // system stores them, read through the registry access layer.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_test_calls.h"
 #include "system/registry_commands.h"
 
 namespace qv::system {

@@ -4,7 +4,6 @@
 // the Media Center's keys; shell32's verb texts as the system's own loader reads them;
 // and pin requests on a real shortcut.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "common/pe_image.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_test_calls.h"
 #include "script/command_context.h"
 #include "script/engine_context.h"
 #include "script/run_state.h"

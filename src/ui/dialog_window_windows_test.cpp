@@ -1,11 +1,11 @@
 // A dialog with a page control, an up-down and its edit, buttons with glyphs, a bevel and
 // a shape, mirrored into the system's windows and worked by the keyboard.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <cstdlib>
 
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_test_calls.h"
 #include "support/code_pages.h"
 #include "support/form_data.h"
 #include "ui/dialog_window.h"

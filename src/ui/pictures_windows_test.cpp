@@ -1,14 +1,13 @@
 // The dialogs' pictures and HTML documents on the real system: files decoded by its
 // imaging, documents shown by its rich edit control.
 #include <gtest/gtest.h>
-#include <windows.h>
-#include <richedit.h>
 
 #include <cstdlib>
 
 #include "platform/sim/pictures/picture_decoders.h"
 #include "platform/sim/pictures/test_pictures.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_test_calls.h"
 #include "support/code_pages.h"
 #include "ui/html_document.h"
 #include "ui/pictures.h"
