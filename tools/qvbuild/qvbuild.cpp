@@ -23,6 +23,7 @@
 #include "tools/qvbuild/build_check.h"
 #include "tools/qvbuild/decompiler.h"
 #include "tools/qvbuild/dialog_check.h"
+#include "tools/qvbuild/engine_limits.h"
 #include "tools/qvbuild/guid.h"
 #include "tools/qvbuild/payload_layout.h"
 #include "tools/qvbuild/reference_page.h"
@@ -143,6 +144,10 @@ bool CompileAndCheck(const std::string& source, const Arguments& a, const CheckS
   c = CompileSource(source, reader, options);
   for (const auto& d : c.diagnostics.All()) Print(d);
   size_t errors = c.diagnostics.ErrorCount();
+  // What this engine cannot carry out yet is a warning, never an error: the script is
+  // sound, and a run ends only if it reaches such a line.
+  if (errors == 0)
+    for (const auto& d : EngineLimitWarnings(c)) Print(d);
   if (errors == 0 && !a.switches.count("--no-validate")) {
     auto failures = ValidateCompilation(c);
     for (const auto& d : failures) Print(d);

@@ -2,7 +2,9 @@
 
 #include <cctype>
 
+#include "startup/engine_commands.h"
 #include "tools/qvbuild/command_catalog.h"
+#include "tools/qvbuild/engine_limits.h"
 
 namespace qv::authoring {
 namespace {
@@ -66,6 +68,8 @@ std::string CommandReferencePage() {
       "(a variable name, bare or as `$NAME$`), *number* (a decimal integer). A *result* variable is assigned by\n"
       "the command; validation counts it as defined from that line on. Parameters left out at the end of a\n"
       "statement are written as empty texts.\n\n"
+      "A command this engine cannot carry out yet, or not in every mode, says so below its summary, and `qvbuild`\n"
+      "warns of its lines.\n\n"
       "## Conditions\n\n"
       "`If`, `Else If`, `While` and `Until` test a variable: `If [not] <variable> <operator> [<value>]`.\n\n"
       "| Operator | Stored code | Meaning |\n|---|---|---|\n";
@@ -97,7 +101,10 @@ std::string CommandReferencePage() {
       first = false;
       last = c.group;
     }
-    page += "\n### " + std::string(c.name) + "\n\n" + std::string(c.summary) + "\n\n    " + Syntax(c) + "\n";
+    page += "\n### " + std::string(c.name) + "\n\n" + std::string(c.summary) + "\n";
+    const std::string note = LimitNote(*startup::EngineCommands().Find(c.name));
+    if (!note.empty()) page += "\n> " + note + "\n";
+    page += "\n    " + Syntax(c) + "\n";
     if (c.parameters.empty()) {
       page += "\nNo parameters.\n";
       continue;
