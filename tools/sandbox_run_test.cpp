@@ -268,7 +268,8 @@ TEST(Sandbox, ChecksFailTheRunWhenTheyDoNotHold) {
     const Outcome out = Carry(checked, *ProfileOf(checked));
     EXPECT_EQ(out.failures, c.failures) << c.name << "\n" << out.text;
   }
-  // Without the Installer engine's library, Apply Changes stops the script.
+  // Without NATIVE_ENGINE, Apply Changes is the Windows Installer engine's, which this
+  // engine does not have yet: the script stops with a runtime error.
   Options stopped;
   stopped.setup = PutSetup(host.Path(), {{"Apply Changes", {"", "RESULT", "TRUE", "FALSE"}}});
   stopped.noRuntimeError = true;
