@@ -1,12 +1,10 @@
 #pragma once
 // What this engine cannot carry out yet, as the builder tells an author: the commands of
-// the language without a handler, the commands a handler refuses in one of the engine's
-// modes, and plug-in lines. A run that reaches such a line ends with a runtime error;
-// the builder warns of each line at its source position and the reference page marks
-// each command.
+// the language without a handler, the commands it cannot carry out in one of its modes,
+// and plug-in lines. The builder warns of each such line at its source position and the
+// reference page marks each such command.
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "script/command_table.h"
@@ -15,26 +13,24 @@
 
 namespace qv::authoring {
 
-// A mode of the engine in which a handler cannot carry out its command yet.
-struct ModeLimit {
-  std::string_view command;
-  std::string_view mode;      // "with the Windows Installer engine"
-  std::string_view variable;  // the variable that selects the mode that works ...
-  std::string_view value;     // ... by holding this value (letter case ignored)
-};
+// The engine's two modes: NATIVE_ENGINE "TRUE" (any letter case) selects the native
+// engine, anything else the Windows Installer engine.
+enum class EngineMode { WindowsInstaller, Native };
 
 // True when a line of the command ends the run because the engine has no handler for it
 // (the commands the line loop carries out itself have none by design).
 bool HasNoHandler(const script::CommandSpec& spec);
-// The mode in which the command's handler cannot carry it out yet, if there is one.
-std::optional<ModeLimit> ModeLimitOf(std::string_view command);
+// The mode in which this engine cannot carry out the command yet, if there is one.
+std::optional<EngineMode> ModeLimitOf(const script::CommandSpec& spec);
 
 // What the reference page says of a command the engine cannot (always) carry out;
 // empty for the others.
 std::string LimitNote(const script::CommandSpec& spec);
 
-// A warning at each line a run may reach and not get past: a command without a handler,
-// a plug-in line, or a command that needs a mode the script never selects.
+// A warning at each line a run may not get past: a command without a handler, a plug-in
+// line, or a command the engine cannot carry out in the mode the script selects (or,
+// for the Windows Installer engine, never leaves).
 std::vector<Diagnostic> EngineLimitWarnings(const Compilation& compilation);
+std::vector<Diagnostic> EngineLimitWarnings(const Compilation& compilation, const script::CommandTable& table);
 
 }  // namespace qv::authoring

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/change_kinds.h"
 #include "startup/engine_commands.h"
 #include "support/command_fixture.h"
 #include "tools/qvbuild/validation_failure_cases.h"
@@ -31,13 +32,14 @@ std::string CommandWithoutHandler() {
   return "Windows Installer";
 }
 
-std::vector<std::string> Warnings(const std::string& body, MemorySourceReader reader = {}) {
+std::vector<std::string> Warnings(const std::string& body, MemorySourceReader reader = {},
+                                  const script::CommandTable& table = startup::EngineCommands()) {
   CompileOptions options;
   options.revisionCode = "{AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE}";
   const Compilation c = CompileText(Header() + body, "setup.qvs", reader, options);
   EXPECT_TRUE(c.Ok());
   std::vector<std::string> out;
-  for (const Diagnostic& d : EngineLimitWarnings(c)) out.push_back(FormatDiagnostic(d));
+  for (const Diagnostic& d : EngineLimitWarnings(c, table)) out.push_back(FormatDiagnostic(d));
   return out;
 }
 
@@ -92,23 +94,41 @@ TEST(EngineLimits, ALineInAnIncludedFileIsWarnedOfThere) {
   EXPECT_TRUE(warnings[0].starts_with("steps.qvs:2: warning: ")) << warnings[0];
 }
 
-// The builder's copy of the modes a handler refuses holds: the handler ends the run in
-// that mode, and not once the variable selects the other.
-TEST(EngineLimits, TheModeLimitsAreTheHandlersOwn) {
+// The builder's copy of the commands a handler refuses with the Windows Installer engine
+// holds: the handler ends the run without the native engine, and not with it.
+TEST(EngineLimits, TheNativeOnlyCommandsAreTheHandlersOwn) {
   size_t limits = 0;
   for (const script::CommandSpec& spec : startup::EngineCommands().All()) {
-    const auto limit = ModeLimitOf(spec.name);
-    if (!limit) continue;
+    if (ModeLimitOf(spec) != EngineMode::WindowsInstaller) continue;
     SCOPED_TRACE(std::string(spec.name));
     ++limits;
     testing::CommandFixture f;
     f.table.Add(spec);
     const std::vector<std::string> parameters(spec.parameters.size());
     EXPECT_THAT(f.RunError(std::string(spec.name), parameters), HasSubstr("cannot carry out"));
-    f.store.Set(std::string(limit->variable), std::string(limit->value));
+    f.store.Set("NATIVE_ENGINE", "TRUE");
     EXPECT_THAT(f.RunError(std::string(spec.name), parameters), Not(HasSubstr("cannot carry out")));
   }
   EXPECT_GT(limits, 0u);
+}
+
+// A kind of change the native engine has no action for yet (as a new row may come) is
+// read from its row: warned of where the script selects the native engine.
+TEST(EngineLimits, AChangeWithoutANativeActionIsWarnedOfWithTheNativeEngine) {
+  engine::ChangeKind unfinished = engine::change::kCreateFolder;
+  unfinished.action = nullptr;
+  script::CommandTable table;
+  for (script::CommandSpec spec : startup::EngineCommands().All()) {
+    if (spec.name == "Create Folder") spec.change = &unfinished;
+    table.Add(std::move(spec));
+  }
+  EXPECT_THAT(Warnings("Create Folder C:\\App\n", {}, table), IsEmpty());
+  const std::vector<std::string> warnings =
+      Warnings("Set Variable NATIVE_ENGINE TRUE\nCreate Folder C:\\App\n", {}, table);
+  ASSERT_EQ(warnings.size(), 1u) << ::testing::PrintToString(warnings);
+  EXPECT_TRUE(warnings[0].starts_with("setup.qvs:7: warning: ")) << warnings[0];
+  EXPECT_THAT(warnings[0], HasSubstr("\"Create Folder\" with the native engine yet, and the script sets NATIVE_ENGINE"));
+  EXPECT_THAT(LimitNote(*table.Find("Create Folder")), HasSubstr("with the native engine yet: when NATIVE_ENGINE is TRUE"));
 }
 
 TEST(EngineLimits, TheReferencePageSaysWhatTheEngineCannotDo) {
