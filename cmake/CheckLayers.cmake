@@ -53,15 +53,16 @@ set(test_extras support platform/sim platform/win32)
 set(top_layers tools tests bench)
 
 # The files that may include system headers of Windows: the Windows side of the platform,
-# the engine's helper programs and libraries, zel's DLL entry points and its Windows
-# input/output and cryptography, the test of zel's DLL, and the Windows-only helper
-# programs of the tests and benchmarks. Each entry must name a file that exists.
+# the engine's helper programs and libraries, zel's DLL entry points, its Windows code
+# (win32_*: input/output, the code page) and cryptography, the test of zel's DLL, and the
+# Windows-only helper programs of the tests and benchmarks. Each entry must name a file
+# that exists.
 set(windows_places
   "^src/platform/win32/"
   "^src/gameux/"
   "^src/gactool/"
   "^zel/zel_exports\\.cpp$"
-  "^zel/win32_io\\.(h|cpp)$"
+  "^zel/win32_[a-z0-9_]+\\.(h|cpp)$"
   "^zel/zip_crypto_bcrypt\\.cpp$"
   "^zel/zel_dll_test\\.cpp$"
   "^tests/e2e/exit_code_runner\\.cpp$"
