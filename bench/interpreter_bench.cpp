@@ -13,9 +13,9 @@
 #include "platform/sim/sim_platform.h"
 #include "platform/sim/sim_test_root.h"
 #include "script/interpreter.h"
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 #include "support/script_builder.h"
-#include "tools/setup_packager.h"
+#include "tools/qvpack/setup_packager.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ double HostLinesPerSecond(long iterations) {
   qv::script::Script script(qv::testing::BuildScript(LoopScript(iterations)));
   qv::script::EngineContext engine{machine, store, script, trace, messages, values};
   qv::startup::RunSubsystems subsystems(engine);
-  qv::script::Interpreter interpreter(engine, qv::startup::EngineCommands());
+  qv::script::Interpreter interpreter(engine, qv::startup::AllCommands());
   auto start = Clock::now();
   interpreter.Run();
   double seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -28,7 +28,7 @@
 #include "startup/startup.h"
 #include "support/sim_setup.h"
 #include "tools/qvbuild/source_compiler.h"
-#include "tools/setup_packager.h"
+#include "tools/qvpack/setup_packager.h"
 
 namespace {
 

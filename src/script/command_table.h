@@ -104,6 +104,12 @@ struct CommandSpec {
   SourceForm form = SourceForm::Plain;
 };
 
+// A command of the language this engine cannot carry out yet: it has no handler, and the
+// line loop does not carry it out itself. A line of it ends the run with a runtime error.
+inline bool NotCarriedOutYet(const CommandSpec& spec) {
+  return !spec.handler && (spec.flow == LineFlow::None || spec.flow == LineFlow::DisplayDialog);
+}
+
 class CommandTable {
  public:
   // A second description of the same name is a programming error and throws.

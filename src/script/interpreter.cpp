@@ -58,7 +58,7 @@ Interpreter::Interpreter(EngineContext& engine, const CommandTable& commands) : 
     // A command of the language this engine cannot carry out yet stops the run when it
     // is reached, rather than pretending it did its work; a name the language does not
     // know does nothing.
-    unsupported_[i] = spec && !spec->handler && (spec->flow == LineFlow::None || spec->flow == LineFlow::DisplayDialog);
+    unsupported_[i] = spec && NotCarriedOutYet(*spec);
   }
 }
 

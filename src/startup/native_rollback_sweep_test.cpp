@@ -27,7 +27,7 @@
 #include "services/engine_messages.h"
 #include "services/startup_values.h"
 #include "services/trace_log.h"
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 #include "support/inline_supervisor.h"
 #include "platform/sim/machine_snapshot.h"
 #include "support/run_wiring.h"
@@ -209,7 +209,7 @@ class SweepMachine {
     workers.cancelAt = cancelAt;
     workers.beforeWorker = std::move(beforeWorker);
     engine.slots.workers = &workers;
-    script::Interpreter interpreter(engine, EngineCommands());
+    script::Interpreter interpreter(engine, AllCommands());
     interpreter.Run();
     return {store.Get("RESULT"), interpreter.ExitCode(), workers.reports};
   }

@@ -20,7 +20,7 @@
 #include "services/engine_messages.h"
 #include "services/startup_values.h"
 #include "services/trace_log.h"
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 #include "support/inline_supervisor.h"
 #include "support/run_wiring.h"
 #include "support/script_builder.h"
@@ -122,13 +122,13 @@ class ProductMachine {
     testing::RunWiring subsystems(engine);
     testing::InlineSupervisor workers(store);
     engine.slots.workers = &workers;
-    script::Interpreter interpreter(engine, EngineCommands());
+    script::Interpreter interpreter(engine, AllCommands());
     try {
       interpreter.Run();
     } catch (const ProcessExit& exit) {
       script::VariableStore fresh;
       std::string why;
-      for (const auto& f : script::ValidateScript(script, fresh, EngineCommands(), false).failures)
+      for (const auto& f : script::ValidateScript(script, fresh, AllCommands(), false).failures)
         why += " [" + std::to_string(f.line) + "] " + f.message;
       ADD_FAILURE() << "the run ended the process with " << exit.ExitCode() << why;
     }

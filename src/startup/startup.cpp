@@ -6,7 +6,7 @@
 #include "common/win_path.h"
 #include "media/archive_calls.h"
 #include "script/interpreter.h"
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 #include "startup/run_subsystems.h"
 #include "ui/setup_windows.h"
 
@@ -230,7 +230,7 @@ void Startup::CreateDialogs() {
 
 void Startup::RunScript() {
   {
-    script::Interpreter interpreter(*engine_, EngineCommands());
+    script::Interpreter interpreter(*engine_, AllCommands());
     interpreter.Run();
     exitCode_ = interpreter.ExitCode();
     // Failures while finishing the cache must not turn a finished run into a failed one;

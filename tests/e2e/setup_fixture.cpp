@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "support/run_trace.h"
-#include "tools/setup_packager.h"
+#include "tools/qvpack/setup_packager.h"
 
 namespace qv::e2e {
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "script/validator.h"
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 #include "script/variable_store.h"
 
 namespace qv::authoring {
@@ -12,7 +12,7 @@ std::vector<Diagnostic> ValidateCompilation(const Compilation& compilation) {
   script::Script script(compilation.sections);
   script::VariableStore store;
   script::ValidationResult result =
-      script::ValidateScript(script, store, startup::EngineCommands(), /*stopAtFirst=*/false);
+      script::ValidateScript(script, store, startup::AllCommands(), /*stopAtFirst=*/false);
   // In script order, as an author reads them; the passes find them in their own order.
   std::stable_sort(result.failures.begin(), result.failures.end(),
                    [](const auto& a, const auto& b) { return a.line < b.line; });

@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 
 namespace qv::authoring {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 
 // The engine's command table, each command with what the reference page says of it.
 std::vector<CommandInfo> BuildCommands() {
-  const script::CommandTable& table = startup::EngineCommands();
+  const script::CommandTable& table = startup::AllCommands();
   std::vector<CommandInfo> commands;
   for (const CommandDoc& doc : CommandDocs()) {
     const script::CommandSpec* spec = table.Find(doc.name);

@@ -10,7 +10,7 @@
 #include <set>
 
 #include "script/validator.h"
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 #include "support/script_builder.h"
 #include "tools/qvbuild/reference_page.h"
 
@@ -208,7 +208,7 @@ bool Defines(const CommandInfo& c, size_t k) {
   script::ScriptSections s =
       testing::BuildScript({{std::string(c.name), params}, {"Convert Case", {"ZZRESULT", "TRUE"}}});
   script::VariableStore store;
-  auto result = script::ValidateScript(script::Script(s), store, startup::EngineCommands(), false);
+  auto result = script::ValidateScript(script::Script(s), store, startup::AllCommands(), false);
   for (const auto& f : result.failures)
     if (f.line == 1) return false;
   return true;
@@ -221,7 +221,7 @@ bool Requires(const CommandInfo& c, size_t k) {
   if (c.name == "System Restore") params[0] = "TRUE";
   script::ScriptSections s = testing::BuildScript({{std::string(c.name), params}});
   script::VariableStore store;
-  auto result = script::ValidateScript(script::Script(s), store, startup::EngineCommands(), false);
+  auto result = script::ValidateScript(script::Script(s), store, startup::AllCommands(), false);
   for (const auto& f : result.failures)
     if (f.message == "Variable required") return true;
   return false;
@@ -242,7 +242,7 @@ TEST(CommandCatalog, ResultVariablesAgreeWithTheEngineValidation) {
 }
 
 TEST(CommandCatalog, TheReferencePageInDocsIsTheOneTheTableGives) {
-  fs::path page = fs::path(__FILE__).parent_path().parent_path().parent_path() / "docs" / "commands.md";
+  fs::path page = fs::path(QV_SOURCE_ROOT) / "docs" / "commands.md";
   std::ifstream in(page, std::ios::binary);
   ASSERT_TRUE(in) << page;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-const fs::path kSourceRoot = fs::path(__FILE__).parent_path().parent_path().parent_path();
+const fs::path kSourceRoot = QV_SOURCE_ROOT;
 
 // A licence page: the Next button waits for the box to be ticked.
 const std::string kLicence =

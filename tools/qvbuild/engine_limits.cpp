@@ -8,7 +8,7 @@
 #include "engine/change_kinds.h"
 #include "script/script.h"
 #include "script/variable_commands.h"
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 
 namespace qv::authoring {
 namespace {
@@ -58,11 +58,6 @@ bool MaySelectNative(const script::Script& script, const script::CommandTable& t
 
 }  // namespace
 
-bool HasNoHandler(const script::CommandSpec& spec) {
-  // As the interpreter decides it: the line loop itself carries out the block commands.
-  return !spec.handler && (spec.flow == script::LineFlow::None || spec.flow == script::LineFlow::DisplayDialog);
-}
-
 std::optional<EngineMode> ModeLimitOf(const script::CommandSpec& spec) {
   if (std::find(std::begin(kNativeOnly), std::end(kNativeOnly), spec.name) != std::end(kNativeOnly))
     return EngineMode::WindowsInstaller;
@@ -73,7 +68,7 @@ std::optional<EngineMode> ModeLimitOf(const script::CommandSpec& spec) {
 }
 
 std::string LimitNote(const script::CommandSpec& spec) {
-  if (HasNoHandler(spec)) return "This engine cannot carry it out yet: a line of it ends the run with a runtime error.";
+  if (script::NotCarriedOutYet(spec)) return "This engine cannot carry it out yet: a line of it ends the run with a runtime error.";
   const auto mode = ModeLimitOf(spec);
   if (!mode) return {};
   const std::string lead = "This engine cannot carry it out " + ModeText(*mode) + " yet: ";
@@ -84,7 +79,7 @@ std::string LimitNote(const script::CommandSpec& spec) {
 }
 
 std::vector<Diagnostic> EngineLimitWarnings(const Compilation& compilation) {
-  return EngineLimitWarnings(compilation, startup::EngineCommands());
+  return EngineLimitWarnings(compilation, startup::AllCommands());
 }
 
 std::vector<Diagnostic> EngineLimitWarnings(const Compilation& compilation, const script::CommandTable& table) {
@@ -110,7 +105,7 @@ std::vector<Diagnostic> EngineLimitWarnings(const Compilation& compilation, cons
     const script::CommandSpec* spec = table.Find(name);
     if (!spec) continue;
     const std::string cannot = "this engine cannot carry out \"" + name + "\" ";
-    if (HasNoHandler(*spec)) {
+    if (script::NotCarriedOutYet(*spec)) {
       warn(i, cannot + "yet: " + std::string(kEndsTheRun));
       continue;
     }

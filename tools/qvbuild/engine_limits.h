@@ -17,9 +17,6 @@ namespace qv::authoring {
 // engine, anything else the Windows Installer engine.
 enum class EngineMode { WindowsInstaller, Native };
 
-// True when a line of the command ends the run because the engine has no handler for it
-// (the commands the line loop carries out itself have none by design).
-bool HasNoHandler(const script::CommandSpec& spec);
 // The mode in which this engine cannot carry out the command yet, if there is one.
 std::optional<EngineMode> ModeLimitOf(const script::CommandSpec& spec);
 

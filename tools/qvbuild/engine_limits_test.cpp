@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/change_kinds.h"
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 #include "support/command_fixture.h"
 #include "tools/qvbuild/validation_failure_cases.h"
 
@@ -25,15 +25,15 @@ std::string Header() {
 // A command of the language this engine has no handler for, other than the plug-in
 // commands (which a script may list as plug-ins).
 std::string CommandWithoutHandler() {
-  for (const script::CommandSpec& spec : startup::EngineCommands().All())
-    if (HasNoHandler(spec) && spec.name != "File Bag" && spec.name != "Windows Installer" &&
+  for (const script::CommandSpec& spec : startup::AllCommands().All())
+    if (script::NotCarriedOutYet(spec) && spec.name != "File Bag" && spec.name != "Windows Installer" &&
         spec.name != "(Un)Install MSI Setup")
       return std::string(spec.name);
   return "Windows Installer";
 }
 
 std::vector<std::string> Warnings(const std::string& body, MemorySourceReader reader = {},
-                                  const script::CommandTable& table = startup::EngineCommands()) {
+                                  const script::CommandTable& table = startup::AllCommands()) {
   CompileOptions options;
   options.revisionCode = "{AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE}";
   const Compilation c = CompileText(Header() + body, "setup.qvs", reader, options);
@@ -98,7 +98,7 @@ TEST(EngineLimits, ALineInAnIncludedFileIsWarnedOfThere) {
 // holds: the handler ends the run without the native engine, and not with it.
 TEST(EngineLimits, TheNativeOnlyCommandsAreTheHandlersOwn) {
   size_t limits = 0;
-  for (const script::CommandSpec& spec : startup::EngineCommands().All()) {
+  for (const script::CommandSpec& spec : startup::AllCommands().All()) {
     if (ModeLimitOf(spec) != EngineMode::WindowsInstaller) continue;
     SCOPED_TRACE(std::string(spec.name));
     ++limits;
@@ -118,7 +118,7 @@ TEST(EngineLimits, AChangeWithoutANativeActionIsWarnedOfWithTheNativeEngine) {
   engine::ChangeKind unfinished = engine::change::kCreateFolder;
   unfinished.action = nullptr;
   script::CommandTable table;
-  for (script::CommandSpec spec : startup::EngineCommands().All()) {
+  for (script::CommandSpec spec : startup::AllCommands().All()) {
     if (spec.name == "Create Folder") spec.change = &unfinished;
     table.Add(std::move(spec));
   }
@@ -132,7 +132,7 @@ TEST(EngineLimits, AChangeWithoutANativeActionIsWarnedOfWithTheNativeEngine) {
 }
 
 TEST(EngineLimits, TheReferencePageSaysWhatTheEngineCannotDo) {
-  const script::CommandTable& table = startup::EngineCommands();
+  const script::CommandTable& table = startup::AllCommands();
   EXPECT_THAT(LimitNote(*table.Find(CommandWithoutHandler())), HasSubstr("cannot carry it out yet"));
   EXPECT_THAT(LimitNote(*table.Find("Apply Changes")),
               HasSubstr("with the Windows Installer engine yet: unless NATIVE_ENGINE is TRUE"));

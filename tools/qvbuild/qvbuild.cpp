@@ -28,7 +28,7 @@
 #include "tools/qvbuild/payload_layout.h"
 #include "tools/qvbuild/reference_page.h"
 #include "tools/qvbuild/source_compiler.h"
-#include "tools/setup_packager.h"
+#include "tools/qvpack/setup_packager.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 #include "tools/qvbuild/command_catalog.h"
 #include "tools/qvbuild/engine_limits.h"
 
@@ -102,7 +102,7 @@ std::string CommandReferencePage() {
       last = c.group;
     }
     page += "\n### " + std::string(c.name) + "\n\n" + std::string(c.summary) + "\n";
-    const std::string note = LimitNote(*startup::EngineCommands().Find(c.name));
+    const std::string note = LimitNote(*startup::AllCommands().Find(c.name));
     if (!note.empty()) page += "\n> " + note + "\n";
     page += "\n    " + Syntax(c) + "\n";
     if (c.parameters.empty()) {

@@ -1,4 +1,4 @@
-#include "tools/sandbox_answers.h"
+#include "tools/qvsandbox/sandbox_answers.h"
 
 #include <stdexcept>
 #include <functional>

@@ -2,7 +2,7 @@
 # The examples run through the sandbox on three simulated Windows, with their reports
 # written to docs/sandbox/ (needs build/host and build/win32):
 #
-#   tools/sandbox-reports.sh [OUTDIR]        (docs/sandbox by default)
+#   tools/qvsandbox/sandbox-reports.sh [OUTDIR]        (docs/sandbox by default)
 #
 # Each example is built with the product engine (the 32-bit one) and run silently on
 # Windows XP 32-bit as an administrator, Windows 7 64-bit as an administrator and
@@ -12,7 +12,7 @@
 # whole cycle (install, removal from the installed-programs list, restart, residue), and
 # as an upgrade of an earlier version on a machine kept from its install.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 out=$(realpath -m "${1:-docs/sandbox}")
 mkdir -p "$out"
 work=$(mktemp -d)

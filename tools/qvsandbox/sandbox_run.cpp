@@ -1,4 +1,4 @@
-#include "tools/sandbox_run.h"
+#include "tools/qvsandbox/sandbox_run.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "script/variable_store.h"
 #include "services/trace_log.h"
 #include "startup/startup.h"
-#include "tools/sandbox_report.h"
+#include "tools/qvsandbox/sandbox_report.h"
 
 namespace qv::sandbox {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/sim/os_profiles.h"
-#include "tools/sandbox_answers.h"
-#include "tools/sandbox_options.h"
+#include "tools/qvsandbox/sandbox_answers.h"
+#include "tools/qvsandbox/sandbox_options.h"
 
 namespace qv::sandbox {
 

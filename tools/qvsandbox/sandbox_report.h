@@ -3,7 +3,7 @@
 // targets, services, the installed-programs entry, the engine cache, the uninstall log),
 // and the report written out as text and as JSON.
 #include "platform/sim/machine_snapshot.h"
-#include "tools/sandbox_run.h"
+#include "tools/qvsandbox/sandbox_run.h"
 
 namespace qv::sandbox {
 

@@ -1,4 +1,4 @@
-#include "tools/sandbox_options.h"
+#include "tools/qvsandbox/sandbox_options.h"
 
 #include <charconv>
 

@@ -4,6 +4,6 @@
 
 namespace qv::startup {
 
-const script::CommandTable& EngineCommands();
+const script::CommandTable& AllCommands();
 
 }  // namespace qv::startup

@@ -1,4 +1,4 @@
-#include "tools/sandbox_run.h"
+#include "tools/qvsandbox/sandbox_run.h"
 
 #include <gtest/gtest.h>
 

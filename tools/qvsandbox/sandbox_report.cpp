@@ -1,4 +1,4 @@
-#include "tools/sandbox_report.h"
+#include "tools/qvsandbox/sandbox_report.h"
 
 #include <algorithm>
 #include <cstdio>

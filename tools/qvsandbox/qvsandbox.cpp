@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "tools/sandbox_run.h"
+#include "tools/qvsandbox/sandbox_run.h"
 
 int main(int argc, char** argv) {
   namespace sb = qv::sandbox;

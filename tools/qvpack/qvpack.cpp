@@ -15,7 +15,7 @@
 #include <string>
 
 #include "script/script.h"
-#include "tools/setup_packager.h"
+#include "tools/qvpack/setup_packager.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "startup/engine_commands.h"
+#include "startup/all_commands.h"
 
 #include "engine/engine_commands.h"
 #include "media/media_commands.h"
@@ -13,7 +13,7 @@
 
 namespace qv::startup {
 
-const script::CommandTable& EngineCommands() {
+const script::CommandTable& AllCommands() {
   static const script::CommandTable table = [] {
     script::CommandTable t;
     script::RegisterControlFlowCommands(t);

@@ -1,4 +1,4 @@
-#include "tools/setup_packager.h"
+#include "tools/qvpack/setup_packager.h"
 
 #include <filesystem>
 #include <fstream>
