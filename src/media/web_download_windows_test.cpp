@@ -11,7 +11,7 @@
 #include "media/retry_questions.h"
 #include "media/web_download.h"
 #include "platform/win32/win32_platform.h"
-#include "platform/win32/win32_test_calls.h"
+#include "platform/win32/win32_scratch_folder.h"
 #include "platform/win32/win32_test_web_server.h"
 #include "script/command_context.h"
 #include "script/run_state.h"
@@ -32,17 +32,12 @@ std::string Bytes(size_t n) {
 class WebDownloadWindowsTest : public ::testing::Test {
  protected:
   WebDownloadWindowsTest() : trace(machine), engine{machine, store, script, trace, messages, values} {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder = std::string(temp) + "qv_download_" + std::to_string(GetCurrentProcessId()) + "\\";
+    // The archive's folder is not there until a test makes it.
+    folder = scratch / "download\\";
     archive = folder + "BLOCK1.7zip";
     // No "Retry Download?" on screen in a test: a failure fails.
     run.silent = true;
     store.Set("KORV_IsCancelled", "FALSE");
-  }
-  ~WebDownloadWindowsTest() override {
-    DeleteFileA(archive.c_str());
-    RemoveDirectoryA(folder.c_str());
   }
 
   void Block(const std::string& url) {
@@ -59,6 +54,7 @@ class WebDownloadWindowsTest : public ::testing::Test {
   }
 
   platform::win32::Win32Platform machine;
+  platform::win32::ScratchFolder scratch{machine};
   platform::win32::TestWebServer server;
   script::VariableStore store;
   script::Script script;
@@ -78,7 +74,7 @@ TEST_F(WebDownloadWindowsTest, TheHttpClientResumesAPartialArchiveAndCompletesAC
   Block(server.Url("/media/block1.7zip"));
 
   // 10,000 bytes of which the last two kilobytes are not sound.
-  CreateDirectoryA(folder.c_str(), nullptr);
+  machine.Files().CreateFolder(folder);
   ASSERT_EQ(machine.Files().WriteWholeFile(archive, body.substr(0, 7952) + std::string(2048, 'X')), platform::kSuccess);
   MediaStateOf(run).download.resume = true;
   ASSERT_EQ(Download(), "");
@@ -89,7 +85,7 @@ TEST_F(WebDownloadWindowsTest, TheHttpClientResumesAPartialArchiveAndCompletesAC
   EXPECT_EQ(seen[1].range, "bytes=7952-");
 
   // A transfer the server cuts fails and keeps what came; the next round resumes it.
-  DeleteFileA(archive.c_str());
+  machine.Files().RemoveFile(archive);
   MediaStateOf(run).download.resume = false;
   server.Serve("/media/block1.7zip", {.body = body, .dropAfter = 12000});
   EXPECT_EQ(Download(), "Unable to download installation data from the web");

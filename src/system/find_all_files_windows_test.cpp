@@ -3,10 +3,12 @@
 // ticks five seconds later, and the worker thread is terminated.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/win32/win32_platform.h"
-#include "platform/win32/win32_test_calls.h"
+#include "platform/win32/win32_scratch_folder.h"
 #include "script/command_context.h"
 #include "script/engine_context.h"
 #include "script/run_state.h"
@@ -19,24 +21,19 @@
 namespace qv::system {
 namespace {
 
-// The real file system, except that searching a folder named "Stuck" waits on an event
-// nobody sets, as a search on a share that stopped answering does.
+// The real file system, except that searching a folder named "Stuck" never comes back,
+// as a search on a share that stopped answering does.
 class HangingFiles final : public platform::FileSystem {
  public:
-  explicit HangingFiles(platform::FileSystem& real) : real_(real) {
-    never_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    stuck_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  }
-  ~HangingFiles() override {
-    CloseHandle(never_);
-    CloseHandle(stuck_);
-  }
-  void WaitUntilStuck() { WaitForSingleObject(stuck_, INFINITE); }
+  explicit HangingFiles(platform::FileSystem& real) : real_(real) {}
+  void WaitUntilStuck() { stuck_.wait(false); }
 
   platform::ErrorCode FindFiles(const std::string& pattern, std::vector<platform::DirEntry>& entries) override {
     if (pattern.find("\\Stuck\\") != std::string::npos) {
-      SetEvent(stuck_);
-      WaitForSingleObject(never_, INFINITE);
+      stuck_ = true;
+      stuck_.notify_all();
+      // Waits holding nothing another thread needs: the watchdog terminates the thread here.
+      for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return real_.FindFiles(pattern, entries);
   }
@@ -73,8 +70,7 @@ class HangingFiles final : public platform::FileSystem {
 
  private:
   platform::FileSystem& real_;
-  HANDLE never_;
-  HANDLE stuck_;
+  std::atomic<bool> stuck_{false};
 };
 
 // The real machine with the hanging file system.
@@ -82,6 +78,7 @@ class Machine final : public platform::Platform {
  public:
   Machine() : files_(real_.Files()) {}
   HangingFiles& Hanging() { return files_; }
+  platform::win32::Win32Platform& Real() { return real_; }
   platform::FileSystem& Files() override { return files_; }
   platform::Registry& Reg() override { return real_.Reg(); }
   platform::OsInfo& Os() override { return real_.Os(); }
@@ -121,10 +118,10 @@ class Machine final : public platform::Platform {
 
 TEST(FindAllFilesWindows, AWorkerHungInASearchIsKilledByTheWatchdogAfterTheCancel) {
   Machine machine;
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  const std::string root = std::string(temp) + "qv_find_" + std::to_string(GetCurrentProcessId());
-  for (const char* folder : {"", "\\A", "\\Stuck"}) CreateDirectoryA((root + folder).c_str(), nullptr);
+  // Made and removed on the real file system: a search below "Stuck" would hang.
+  platform::win32::ScratchFolder scratch(machine.Real());
+  const std::string& root = scratch.Path();
+  for (const char* folder : {"A", "Stuck"}) machine.Files().CreateFolder(scratch / folder);
   machine.Files().WriteWholeFile(root + "\\A\\first.txt", "x");
 
   script::VariableStore store;
@@ -155,19 +152,17 @@ TEST(FindAllFilesWindows, AWorkerHungInASearchIsKilledByTheWatchdogAfterTheCance
     store.SetVariable("KORV_IsCancelled", "TRUE", "test");
     machine.Ui().Wake();
   });
-  const DWORD start = GetTickCount();
+  // The tick count wraps at 32 bits.
+  const uint32_t start = uint32_t(machine.Time().TickCount());
   script::CommandContext context(engine, run, 0);
   table.HandlerOf("Find All Files")(context);
-  const DWORD waited = GetTickCount() - start;
+  const uint32_t waited = uint32_t(machine.Time().TickCount()) - start;
   user.join();
 
   EXPECT_GE(waited, 4900u);
   EXPECT_LT(waited, 15000u);
   EXPECT_EQ(store.Get("FOUND"), "");  // lost with the killed worker
   EXPECT_EQ(store.Get("KORV_LastActiveTick"), store.Get("KORV_LastDelegateTick"));
-
-  DeleteFileA((root + "\\A\\first.txt").c_str());
-  for (const char* folder : {"\\A", "\\Stuck", ""}) RemoveDirectoryA((root + folder).c_str());
 }
 
 }  // namespace

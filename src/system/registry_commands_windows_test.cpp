@@ -15,7 +15,7 @@ using platform::RegView;
 class RegistryValueTextTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    key_ = "Software\\QuorvaneTest\\Values" + std::to_string(GetCurrentProcessId());
+    key_ = "Software\\QuorvaneTest\\Values" + std::to_string(platform::win32::testing::CurrentProcessId());
     ASSERT_TRUE(access_.WriteString(RegRoot::CurrentUser, key_, "text", "some text"));
   }
   void TearDown() override {
@@ -23,11 +23,10 @@ class RegistryValueTextTest : public ::testing::Test {
     access_.DeleteKey(RegRoot::CurrentUser, key_);
     access_.DeleteKey(RegRoot::CurrentUser, "Software\\QuorvaneTest");  // when no other run uses it
   }
-  void Raw(const char* name, DWORD type, const void* data, DWORD size) {
-    HKEY k;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, key_.c_str(), 0, KEY_SET_VALUE, &k), ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExA(k, name, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
-    RegCloseKey(k);
+  // The bytes as given, under the type given, past the registry access layer.
+  void Raw(const char* name, uint32_t type, const void* data, size_t size) {
+    const platform::RegValue value{type, std::string(static_cast<const char*>(data), size)};
+    EXPECT_EQ(registry_.WriteValue(RegRoot::CurrentUser, key_, name, value, view_), platform::kSuccess);
   }
   std::string Text(const std::string& key, const std::string& name) {
     return RegistryValueText(access_, RegRoot::CurrentUser, key, name);
@@ -46,9 +45,9 @@ TEST_F(RegistryValueTextTest, EachTypeAsTheSystemStoresIt) {
   ASSERT_TRUE(access_.WriteExpandString(RegRoot::CurrentUser, key_, "expand", "%TEMP%\\x"));
   ASSERT_TRUE(access_.WriteDword(RegRoot::CurrentUser, key_, "minus one", 0xFFFFFFFFu));
   ASSERT_TRUE(access_.WriteMultiString(RegRoot::CurrentUser, key_, "written multi", {"one", "two"}));
-  Raw("binary", REG_BINARY, binary, sizeof binary);
-  Raw("multi", REG_MULTI_SZ, multi, sizeof multi);
-  Raw("qword", REG_QWORD, &qword, sizeof qword);
+  Raw("binary", platform::regtype::kBinary, binary, sizeof binary);
+  Raw("multi", platform::regtype::kMultiSz, multi, sizeof multi);
+  Raw("qword", platform::regtype::kQword, &qword, sizeof qword);
   ASSERT_TRUE(access_.WriteString(RegRoot::CurrentUser, key_ + "\\Empty", "", "default"));
   ASSERT_TRUE(access_.DeleteValue(RegRoot::CurrentUser, key_ + "\\Empty", ""));
   struct Case {

@@ -11,6 +11,7 @@
 
 #include "common/pe_image.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_scratch_folder.h"
 #include "platform/win32/win32_test_calls.h"
 #include "script/command_context.h"
 #include "script/engine_context.h"
@@ -30,31 +31,9 @@ namespace qv::system {
 namespace {
 
 using platform::RegRoot;
-
-// A scratch folder of this process below the temporary folder, removed with its files.
-class Scratch {
- public:
-  Scratch() {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    path_ = std::string(temp) + "qv_shell_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path_.c_str(), nullptr);
-  }
-  ~Scratch() {
-    WIN32_FIND_DATAA found;
-    HANDLE h = FindFirstFileA((path_ + "\\*").c_str(), &found);
-    if (h != INVALID_HANDLE_VALUE) {
-      do DeleteFileA((path_ + "\\" + found.cFileName).c_str());
-      while (FindNextFileA(h, &found));
-      FindClose(h);
-    }
-    RemoveDirectoryA(path_.c_str());
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using platform::win32::ScratchFolder;
+using platform::win32::testing::CurrentProcessId;
+using platform::win32::testing::UserInterfaceLanguage;
 
 // Lines of a script run through their handlers on the real machine.
 class RealCommands {
@@ -94,14 +73,14 @@ TEST(ShellIntegrationWindows, TheGamesExplorerLibraryIsCarriedWrittenAndCalled) 
   EXPECT_EQ(exports, (std::vector<std::string>{"GameExplorerInstallA", "GameExplorerUninstallA"}));
   EXPECT_FALSE(machine.Self().DataResource("NO SUCH RESOURCE").has_value());
 
-  Scratch scratch;
+  ScratchFolder scratch(machine);
   platform::ErrorCode error = platform::kSuccess;
   EXPECT_EQ(machine.LoadGamesExplorerLibrary(scratch.Path() + "\\missing.dll", error), nullptr);
   EXPECT_EQ(error, platform::kErrorModNotFound);
 
   // The command writes the library into SUPPORTDIR and calls it on its worker.
   const std::string definition = scratch.Path() + "\\game.exe";
-  CopyFileA(machine.Self().ExecutablePath().c_str(), definition.c_str(), FALSE);  // no game definition in it
+  machine.Files().CopyFileTo(machine.Self().ExecutablePath(), definition, true);  // no game definition in it
   RealCommands commands(
       {{"Create Games Explorer", {definition, scratch.Path()}}, {"Delete Games Explorer", {definition}}});
   commands.store.Set("SUPPORTDIR", scratch.Path() + "\\");
@@ -136,7 +115,7 @@ TEST(ShellIntegrationWindows, TheGamesExplorerLibraryIsCarriedWrittenAndCalled) 
 }
 
 TEST(ShellIntegrationWindows, MediaCenterKeysAreWrittenAndDeleted) {
-  const std::string id = "Quorvane.Test." + std::to_string(GetCurrentProcessId());
+  const std::string id = "Quorvane.Test." + std::to_string(CurrentProcessId());
   RealCommands commands({{"Create Media Center", {"C:\\Games\\\\quest.exe", "", "C:\\Games\\quest.png", id, "Quest"}},
                          {"Delete Media Center", {id}}});
   commands.RunLine(0);
@@ -176,7 +155,7 @@ TEST(ShellIntegrationWindows, StringResourcesAreReadAsTheSystemsLoaderReadsThem)
   for (uint32_t id = 0; id < 10000; id += (id < 512 || (id >= 5376 && id < 5392)) ? 1 : 97) {
     std::string text;
     bool read = machine.Os().ReadStringResource(shell32, id, text);
-    std::u16string wide = pe::StringResource(bytes, image, id, GetUserDefaultUILanguage());
+    std::u16string wide = pe::StringResource(bytes, image, id, UserInterfaceLanguage());
     EXPECT_EQ(read, !wide.empty()) << id;
     if (read) {
       EXPECT_EQ(text, machine.Loc().Utf16ToAnsi(wide)) << id;
@@ -196,7 +175,7 @@ TEST(ShellIntegrationWindows, StringResourcesAreReadAsTheSystemsLoaderReadsThem)
 
 TEST(ShellIntegrationWindows, APinRequestOnARealShortcutComesBackWithItsStatus) {
   platform::win32::Win32Platform machine;
-  Scratch scratch;
+  ScratchFolder scratch(machine);
   const std::string program = machine.Self().ExecutablePath();
   const std::string shortcut = scratch.Path() + "\\Quorvane Test.lnk";
   platform::ShellLink link;

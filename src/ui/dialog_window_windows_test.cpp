@@ -14,7 +14,12 @@
 namespace qv::ui {
 namespace {
 
-HWND Hwnd(platform::WindowHandle h) { return reinterpret_cast<HWND>(h); }
+namespace key = platform::win32::testing::key;
+using platform::win32::testing::HoldOnScreen;
+using platform::win32::testing::ParentOf;
+using platform::win32::testing::PostKey;
+using platform::win32::testing::ShownOnScreen;
+using platform::win32::testing::TypeText;
 
 class NoQuestions final : public DialogServices {
  public:
@@ -107,16 +112,10 @@ class DialogWindowWindowsTest : public ::testing::Test, public platform::WindowE
   void TearDown() override { machine_.Windows().SetEventSink(nullptr); }
   void OnWindowEvent(const platform::WindowEvent& e) override { window_->OnEvent(e); }
 
-  void Pump() {
-    for (int i = 0; i < 5; ++i) {
-      machine_.Ui().ProcessMessages();
-      Sleep(5);
-    }
-  }
-  void Key(platform::WindowHandle control, int key) {
+  void Pump() { platform::win32::testing::Pump(machine_.Ui()); }
+  void Key(platform::WindowHandle control, int virtualKey) {
     machine_.Windows().Focus(control);
-    PostMessageA(Hwnd(control), WM_KEYDOWN, WPARAM(key), 1);
-    PostMessageA(Hwnd(control), WM_KEYUP, WPARAM(key), LPARAM(0xC0000001));
+    PostKey(control, virtualKey);
     Pump();
   }
   Component& C(const char* name) { return *model_->Find(name); }
@@ -137,31 +136,31 @@ TEST_F(DialogWindowWindowsTest, TheUserTurnsThePageWithTheKeyboard) {
   // The pages lie below the row of tabs.
   EXPECT_GT(windows.TabPageArea(H("pages")).top, 10);
   EXPECT_EQ(windows.Bounds(H("shtGeneral")), windows.TabPageArea(H("pages")));
-  EXPECT_TRUE(IsWindowVisible(Hwnd(H("shtGeneral"))));
-  EXPECT_FALSE(IsWindowVisible(Hwnd(H("shtLog"))));
-  EXPECT_EQ(GetParent(Hwnd(H("shtLog"))), Hwnd(H("pages")));
-  Key(H("pages"), VK_RIGHT);
+  EXPECT_TRUE(ShownOnScreen(H("shtGeneral")));
+  EXPECT_FALSE(ShownOnScreen(H("shtLog")));
+  EXPECT_EQ(ParentOf(H("shtLog")), H("pages"));
+  Key(H("pages"), key::kRight);
   EXPECT_EQ(C("pages").Text("ActivePage"), "shtLog");
-  EXPECT_FALSE(IsWindowVisible(Hwnd(H("shtGeneral"))));
-  EXPECT_TRUE(IsWindowVisible(Hwnd(H("shtLog"))));
+  EXPECT_FALSE(ShownOnScreen(H("shtGeneral")));
+  EXPECT_TRUE(ShownOnScreen(H("shtLog")));
   EXPECT_EQ(machine_.Windows().Text(H("lblState")), "The log");
 
   // The engine turns it back.
   C("pages").Set("ActivePage", "shtGeneral");
   EXPECT_EQ(machine_.Windows().Selection(H("pages")), std::vector<int>{0});
-  EXPECT_TRUE(IsWindowVisible(Hwnd(H("shtGeneral"))));
-  EXPECT_FALSE(IsWindowVisible(Hwnd(H("shtLog"))));
+  EXPECT_TRUE(ShownOnScreen(H("shtGeneral")));
+  EXPECT_FALSE(ShownOnScreen(H("shtLog")));
 }
 
 TEST_F(DialogWindowWindowsTest, TheArrowsOfAnUpDownStepItsEditAndItsVariable) {
   EXPECT_EQ(machine_.Windows().Text(H("edtCopies")), "3");
   EXPECT_EQ(C("edtCopies").Text("Text"), "3");
-  Key(H("edtCopies"), VK_UP);
+  Key(H("edtCopies"), key::kUp);
   EXPECT_EQ(C("spnCopies").Integer("Position"), 4);
   EXPECT_EQ(C("edtCopies").Text("Text"), "4");
   EXPECT_EQ(store_.GetVariable("COPIES"), "4");
   // Typed into the edit, the number is the up-down's position.
-  SetWindowTextA(Hwnd(H("edtCopies")), "7");
+  TypeText(H("edtCopies"), "7");
   Pump();
   EXPECT_EQ(C("spnCopies").Integer("Position"), 7);
   EXPECT_EQ(store_.GetVariable("COPIES"), "7");
@@ -197,13 +196,9 @@ TEST_F(DialogWindowWindowsTest, ALabelTakesTheRoomOfItsCaptionInTheSystemsFont) 
 TEST_F(DialogWindowWindowsTest, HoldsTheDialogForAScreenshot) {
   const char* seconds = std::getenv("QV_SCREENSHOT_SECONDS");
   if (!seconds) GTEST_SKIP() << "set QV_SCREENSHOT_SECONDS to hold the dialog on screen";
-  Key(H("edtCopies"), VK_UP);
+  Key(H("edtCopies"), key::kUp);
   machine_.Windows().Focus(H("btnNext"));
-  const DWORD until = GetTickCount() + DWORD(std::atoi(seconds)) * 1000;
-  while (GetTickCount() < until) {
-    machine_.Ui().ProcessMessages();
-    Sleep(20);
-  }
+  HoldOnScreen(machine_.Ui(), std::atoi(seconds));
 }
 
 }  // namespace

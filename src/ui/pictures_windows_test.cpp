@@ -7,6 +7,7 @@
 #include "platform/sim/pictures/picture_decoders.h"
 #include "platform/sim/pictures/test_pictures.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_scratch_folder.h"
 #include "platform/win32/win32_test_calls.h"
 #include "support/code_pages.h"
 #include "ui/html_document.h"
@@ -16,20 +17,17 @@ namespace qv::ui {
 namespace {
 
 using platform::sim::TestPicture;
+using platform::win32::testing::HoldOnScreen;
+using platform::win32::testing::RichEditUnicodeText;
 
 class PicturesWindowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + "qv_pictures_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(folder_.c_str(), nullptr);
     window_ = machine_.Windows().CreateTopWindow(Spec());
     if (!window_) GTEST_SKIP() << "no windows without a display";
   }
   void TearDown() override {
     if (window_) machine_.Windows().Destroy(window_);
-    machine_.Files().DeleteTree(folder_, true);
   }
   static platform::WindowSpec Spec() {
     platform::WindowSpec spec;
@@ -43,13 +41,13 @@ class PicturesWindowsTest : public ::testing::Test {
     return *model_->Controls().front();
   }
   std::string Put(const std::string& name, std::string_view bytes) {
-    const std::string path = folder_ + "\\" + name;
+    const std::string path = folder_ / name;
     EXPECT_EQ(machine_.Files().WriteWholeFile(path, bytes), platform::kSuccess);
     return path;
   }
 
   platform::win32::Win32Platform machine_;
-  std::string folder_;
+  platform::win32::ScratchFolder folder_{machine_};
   platform::WindowHandle window_ = 0;
   std::unique_ptr<DialogModel> model_;
 };
@@ -86,11 +84,7 @@ TEST_F(PicturesWindowsTest, TheRichEditControlShowsTheDocumentsText) {
                                                     platform::control_option::kDefaultButton});
   windows.Show(window_, false);
   windows.Focus(next);
-  const DWORD until = GetTickCount() + DWORD(std::atoi(seconds)) * 1000;
-  while (GetTickCount() < until) {
-    machine_.Ui().ProcessMessages();
-    Sleep(20);
-  }
+  HoldOnScreen(machine_.Ui(), std::atoi(seconds));
 }
 
 TEST_F(PicturesWindowsTest, AUnicodeCharacterReachesTheControlAsItself) {
@@ -101,10 +95,7 @@ TEST_F(PicturesWindowsTest, AUnicodeCharacterReachesTheControlAsItself) {
   // shows "?"), and reads the escaped braces and the euro sign back as text.
   windows.SetRichText(rich, HtmlToRtf("&#x263A; {a} &euro;").rtf);
   EXPECT_EQ(windows.Text(rich), "? {a} \x80");
-  wchar_t wide[16] = {};
-  GETTEXTEX unicode{sizeof wide, GT_DEFAULT, 1200, nullptr, nullptr};
-  SendMessageW(reinterpret_cast<HWND>(rich), EM_GETTEXTEX, WPARAM(&unicode), LPARAM(wide));
-  EXPECT_EQ(wide[0], 0x263A);
+  EXPECT_EQ(RichEditUnicodeText(rich)[0], u'\x263A');
 }
 
 TEST_F(PicturesWindowsTest, PictureFilesAndFormDataAreDecodedByTheSystem) {
@@ -114,7 +105,7 @@ TEST_F(PicturesWindowsTest, PictureFilesAndFormDataAreDecodedByTheSystem) {
     ASSERT_TRUE(platform::sim::DecodePicture(TestPicture(file), expected));
     EXPECT_EQ(DecodePictureFile(machine_, Put(file, TestPicture(file))), expected);
   }
-  EXPECT_TRUE(DecodePictureFile(machine_, folder_ + "\\missing.png").Empty());
+  EXPECT_TRUE(DecodePictureFile(machine_, folder_ / "missing.png").Empty());
   // A form's bitmap: the class name, the length, the file.
   const std::string_view bmp = TestPicture("bmp_24.bmp");
   const uint32_t n = uint32_t(bmp.size());

@@ -1,19 +1,18 @@
 #pragma once
 // A fresh folder under the system's temporary folder for one test, removed with all its
 // contents (read-only files included) when the test ends.
-#include <windows.h>
-
 #include <string>
 
 #include "platform/file_system.h"
 #include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_test_calls.h"
 
 namespace qv::platform::win32 {
 
 class ScratchFolder {
  public:
   explicit ScratchFolder(Win32Platform& platform) : files_(platform.Files()) {
-    path_ = platform.Env().TempFolder() + "qv_win32_test_" + std::to_string(GetCurrentProcessId()) + "_" +
+    path_ = platform.Env().TempFolder() + "qv_win32_test_" + std::to_string(testing::CurrentProcessId()) + "_" +
             std::to_string(next_++);
     files_.DeleteTree(path_, true);
     files_.CreateFolderTree(path_);

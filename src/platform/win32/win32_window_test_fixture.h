@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/win32_test_calls.h"
 #include "platform/win32/win32_user_interface.h"
 #include "platform/win32/win32_window_host.h"
 
@@ -31,28 +32,16 @@ class WindowHostFixture : public ::testing::Test {
   WindowHostFixture() { host_.SetEventSink(&recorder_); }
   // The events up to now, after the main thread handled what is waiting.
   std::vector<WindowEvent> Pump() {
-    for (int i = 0; i < 5; ++i) {
-      ui_.ProcessMessages();
-      Sleep(5);
-    }
+    testing::Pump(ui_);
     std::vector<WindowEvent> events;
     events.swap(recorder_.events);
     return events;
   }
   // A key pressed and let go in a control.
-  void Key(WindowHandle control, int key) {
-    PostMessageA(H(control), WM_KEYDOWN, WPARAM(key), 1);
-    PostMessageA(H(control), WM_KEYUP, WPARAM(key), LPARAM(0xC0000001));
-  }
+  void Key(WindowHandle control, int key) { testing::PostKey(control, key); }
   // Handles the thread's messages for so many seconds, the windows on screen meanwhile,
   // for a person to take a screenshot.
-  void HoldOnScreen(int seconds) {
-    DWORD until = GetTickCount() + DWORD(seconds) * 1000;
-    while (GetTickCount() < until) {
-      ui_.ProcessMessages();
-      Sleep(20);
-    }
-  }
+  void HoldOnScreen(int seconds) { testing::HoldOnScreen(ui_, seconds); }
 
   Win32UserInterface ui_;
   Win32WindowHost host_;
