@@ -18,7 +18,8 @@
 # - system headers of Windows appear only in the places listed in `windows_places`. Any
 #   system header that is no C or C++ standard header, none of the libraries we use
 #   (googletest, zlib, OpenSSL) and no POSIX header of the host counts as one; so does a
-#   quoted name that is no file of ours.
+#   quoted name that is no file of ours. Nor may a file elsewhere include a header of ours
+#   that itself includes one: it would bring the system's header along.
 #
 # Run as: cmake -DROOT=<source folder> -P cmake/CheckLayers.cmake
 cmake_minimum_required(VERSION 3.21)
@@ -167,6 +168,65 @@ function(refuse)
   set(problems ${problems} "${problem}" PARENT_SCOPE)
 endfunction()
 
+# The includes of every file, read before any is judged: whether an include may stand
+# depends on what the header it reaches includes. One record an include,
+# "line@QV@how@QV@shown@QV@target": how is QUOTED, ANGLED or NONE (no header name), shown
+# the operand as written (`"name"`, `<name>`), the target the file of ours it reaches
+# (empty for a system header). A file that includes a Windows header itself has the
+# first one it includes in windows_header_<file>.
+foreach(rel IN LISTS sources)
+  # The directives, with what CMake's lists cannot hold taken out (no header name has
+  # it) and continued lines joined; a joint is marked so that line numbers stay right.
+  file(READ ${ROOT}/${rel} content)
+  string(REGEX REPLACE "[][;\r]" " " content "${content}")
+  string(REGEX REPLACE "\\\\\n" "@QV_JOINED@" content "${content}")
+  string(REGEX MATCHALL "(^|\n)[ \t]*#[^\n]*" directives "${content}")
+  set(includes "")
+  foreach(directive IN LISTS directives)
+    string(REPLACE "@QV_JOINED@" "" line "${directive}")
+    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " line "${line}")
+    if(NOT line MATCHES "^\n?[ \t]*#[ \t]*(include|include_next|import)([^A-Za-z0-9_].*)?$")
+      continue()
+    endif()
+    string(STRIP "${CMAKE_MATCH_2}" operand)
+    # Where it stands, for the message.
+    string(FIND "${content}" "${directive}" offset)
+    string(SUBSTRING "${content}" 0 ${offset} before)
+    string(REGEX MATCHALL "\n|@QV_JOINED@" breaks "${before}")
+    list(LENGTH breaks n)
+    if(directive MATCHES "^\n")
+      math(EXPR n "${n} + 2")
+    else()
+      math(EXPR n "${n} + 1")
+    endif()
+
+    set(target "")
+    if(operand MATCHES "^<([^>]*)>")
+      set(how ANGLED)
+      set(header "${CMAKE_MATCH_1}")
+      set(shown "${CMAKE_MATCH_0}")
+      resolve_include("${rel}" "${header}" FALSE target)
+    elseif(operand MATCHES "^\"([^\"]*)\"")
+      set(how QUOTED)
+      set(header "${CMAKE_MATCH_1}")
+      set(shown "${CMAKE_MATCH_0}")
+      resolve_include("${rel}" "${header}" TRUE target)
+    else()
+      set(how NONE)
+      set(shown "${operand}")
+    endif()
+    if(NOT how STREQUAL "NONE" AND target STREQUAL "" AND NOT DEFINED "windows_header_${rel}"
+       AND NOT header MATCHES "(^|/)\\.\\.(/|$)")
+      is_windows_header("${header}" windows)
+      if(windows)
+        set("windows_header_${rel}" "${shown}")
+      endif()
+    endif()
+    list(APPEND includes "${n}@QV@${how}@QV@${shown}@QV@${target}")
+  endforeach()
+  set("includes_${rel}" "${includes}")
+endforeach()
+
 set(places_seen "")
 foreach(rel IN LISTS sources)
   layer_of(${rel} lib)
@@ -191,44 +251,17 @@ foreach(rel IN LISTS sources)
     endif()
   endforeach()
 
-  # The directives, with what CMake's lists cannot hold taken out (no header name has
-  # it) and continued lines joined; a joint is marked so that line numbers stay right.
-  file(READ ${ROOT}/${rel} content)
-  string(REGEX REPLACE "[][;\r]" " " content "${content}")
-  string(REGEX REPLACE "\\\\\n" "@QV_JOINED@" content "${content}")
-  string(REGEX MATCHALL "(^|\n)[ \t]*#[^\n]*" directives "${content}")
-  foreach(directive IN LISTS directives)
-    string(REPLACE "@QV_JOINED@" "" line "${directive}")
-    string(REGEX REPLACE "/\\*([^*]|\\*+[^*/])*\\*+/" " " line "${line}")
-    if(NOT line MATCHES "^\n?[ \t]*#[ \t]*(include|include_next|import)([^A-Za-z0-9_].*)?$")
+  foreach(record IN LISTS "includes_${rel}")
+    string(REGEX MATCH "^([0-9]+)@QV@([A-Z]+)@QV@(.*)@QV@(.*)$" record "${record}")
+    set(where "${rel}:${CMAKE_MATCH_1}")
+    set(how "${CMAKE_MATCH_2}")
+    set(shown "${CMAKE_MATCH_3}")
+    set(target "${CMAKE_MATCH_4}")
+    if(how STREQUAL "NONE")
+      refuse("${where}: includes ${shown}, which names no header in quotes or angle brackets, the only ones the check can follow")
       continue()
     endif()
-    string(STRIP "${CMAKE_MATCH_2}" operand)
-    # Where it stands, for the message.
-    string(FIND "${content}" "${directive}" offset)
-    string(SUBSTRING "${content}" 0 ${offset} before)
-    string(REGEX MATCHALL "\n|@QV_JOINED@" breaks "${before}")
-    list(LENGTH breaks n)
-    if(directive MATCHES "^\n")
-      math(EXPR n "${n} + 2")
-    else()
-      math(EXPR n "${n} + 1")
-    endif()
-    set(where "${rel}:${n}")
-
-    if(operand MATCHES "^<([^>]*)>")
-      set(header "${CMAKE_MATCH_1}")
-      set(quoted FALSE)
-      set(shown "<${header}>")
-    elseif(operand MATCHES "^\"([^\"]*)\"")
-      set(header "${CMAKE_MATCH_1}")
-      set(quoted TRUE)
-      set(shown "\"${header}\"")
-    else()
-      refuse("${where}: includes ${operand}, which names no header in quotes or angle brackets, the only ones the check can follow")
-      continue()
-    endif()
-    resolve_include("${rel}" "${header}" ${quoted} target)
+    string(REGEX REPLACE "^.(.*).$" "\\1" header "${shown}")
     if(target STREQUAL "")
       # The compiler finds no file of ours under the name: a system header.
       if(header MATCHES "(^|/)\\.\\.(/|$)")
@@ -246,11 +279,18 @@ foreach(rel IN LISTS sources)
 
     spelling_of("${target}" spelling)
     layer_of("${target}" folder)
-    if(NOT quoted)
+    if(how STREQUAL "ANGLED")
       refuse("${where}: includes ${shown}, a header of ours: include it in quotes as \"${spelling}\"")
     endif()
     if(header MATCHES "(^|/)\\.\\.(/|$)")
       refuse("${where}: includes ${shown}, which climbs with \"..\": write it from the include root as \"${spelling}\"")
+    endif()
+    # A header of ours that includes a Windows header brings it along: outside the
+    # Windows places, only headers free of them.
+    if(how STREQUAL "QUOTED" AND NOT windows_place AND DEFINED "windows_header_${target}")
+      refuse("${where}: includes ${shown}, which includes ${windows_header_${target}}, a Windows header that "
+        "only src/platform/win32 and the Windows programs of windows_places (cmake/CheckLayers.cmake) may "
+        "include, directly or through a header of ours")
     endif()
     if(top OR folder STREQUAL "" OR folder IN_LIST allowed)
       continue()
