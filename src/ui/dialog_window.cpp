@@ -676,13 +676,14 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
           c->SetLines("Selection", chosen);
         }
       }
+      // A folder view's choice is in the model, and its linked views follow, before any
+      // handler runs.
+      folderViews_.Chose(*c, line);
       const bool combo = control.kind == SK::ComboBox || control.kind == SK::DropDownList;
       if (combo) {
         c->Set("Text", host_.Text(h));
         binding_.Event(*c, "OnChange");
       }
-      // A folder view's choice goes into the model, and its linked views follow.
-      folderViews_.Chose(*c, line);
       const bool clicks = c->Kind() == ui::ControlKind::ListBox || c->Kind() == ui::ControlKind::CheckListBox || combo;
       handlerEvent = clicks ? "OnClick" : "OnChange";
       break;
