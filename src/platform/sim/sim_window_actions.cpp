@@ -22,6 +22,20 @@ WindowEvent EventOf(State& st, WindowEventKind kind, WindowHandle control) {
   return e;
 }
 
+// The event of an action on an item of a control (a list's line, a menu's command, ...)
+// or on a node of a tree.
+WindowEvent ItemEvent(State& st, WindowEventKind kind, WindowHandle control, int item) {
+  WindowEvent e = EventOf(st, kind, control);
+  e.item = item;
+  return e;
+}
+
+WindowEvent NodeEvent(State& st, WindowEventKind kind, WindowHandle control, TreeNode node) {
+  WindowEvent e = EventOf(st, kind, control);
+  e.node = node;
+  return e;
+}
+
 void FocusOnUse(State& st, WindowHandle control) {
   const Item* c = st.Find(control);
   if (TakesFocus(c->kind, c->options)) st.focus = control;
@@ -157,9 +171,7 @@ void SimWindowHost::ChooseItems(WindowHandle control, const std::vector<int>& in
     }
     FocusOnUse(st, control);
     Select(*c, indexes);
-    WindowEvent e = EventOf(st, WindowEventKind::Select, control);
-    e.item = indexes.empty() ? -1 : indexes[0];
-    return e;
+    return ItemEvent(st, WindowEventKind::Select, control, indexes.empty() ? -1 : indexes[0]);
   });
 }
 
@@ -178,9 +190,7 @@ void SimWindowHost::ChooseText(WindowHandle control, const std::string& item) {
     FocusOnUse(st, control);
     int index = int(it - c->items.begin());
     Select(*c, {index});
-    WindowEvent e = EventOf(st, WindowEventKind::Select, control);
-    e.item = index;
-    return e;
+    return ItemEvent(st, WindowEventKind::Select, control, index);
   });
 }
 
@@ -200,9 +210,7 @@ void SimWindowHost::ToggleItem(WindowHandle control, int index) {
         }
         FocusOnUse(st, control);
         c->checks[size_t(index)] = !c->checks[size_t(index)];
-        WindowEvent e = EventOf(st, WindowEventKind::ItemCheck, control);
-        e.item = index;
-        return e;
+        return ItemEvent(st, WindowEventKind::ItemCheck, control, index);
       });
 }
 
@@ -213,9 +221,7 @@ void SimWindowHost::ChooseNode(WindowHandle control, TreeNode node) {
     FocusOnUse(st, control);
     if (c->selected == node) return std::nullopt;
     c->selected = node;
-    WindowEvent e = EventOf(st, WindowEventKind::Select, control);
-    e.node = node;
-    return e;
+    return NodeEvent(st, WindowEventKind::Select, control, node);
   });
 }
 
@@ -229,9 +235,7 @@ void SimWindowHost::ToggleNode(WindowHandle control, TreeNode node) {
     }
     FocusOnUse(st, control);
     c->nodes[node].spec.checked = !c->nodes[node].spec.checked;
-    WindowEvent e = EventOf(st, WindowEventKind::ItemCheck, control);
-    e.node = node;
-    return e;
+    return NodeEvent(st, WindowEventKind::ItemCheck, control, node);
   });
 }
 
@@ -252,8 +256,7 @@ void SimWindowHost::ClickNode(WindowHandle control, TreeNode node, TreeHit part,
     if (states) textLeft += 16;
     int iconLeft = textLeft;
     if (!c->images.empty()) textLeft += c->images[0].width + 3;
-    WindowEvent e = EventOf(st, WindowEventKind::MouseUp, control);
-    e.node = node;
+    WindowEvent e = NodeEvent(st, WindowEventKind::MouseUp, control, node);
     e.hit = part;
     e.button = button;
     e.y = row * kTreeRow + kTreeRow / 2;
@@ -300,9 +303,7 @@ void SimWindowHost::Spin(WindowHandle control, int steps) {
     }
     ShowInBuddy(st, *c);
     if (c->position == before) return std::nullopt;  // at its end: the arrow does nothing
-    WindowEvent e = EventOf(st, WindowEventKind::Change, control);
-    e.item = c->position;
-    return e;
+    return ItemEvent(st, WindowEventKind::Change, control, c->position);
   });
 }
 
@@ -440,16 +441,8 @@ void SimWindowHost::ActivateByUser(WindowHandle window) {
       if (window) refusal = st->Unreachable(window);
       if (refusal.empty() && st->foreground != window) {
         // The one that loses the activation hears of it first.
-        if (st->Top(st->foreground)) {
-          WindowEvent off = EventOf(*st, WindowEventKind::Activated, st->foreground);
-          off.item = 0;
-          events.push_back(off);
-        }
-        if (window) {
-          WindowEvent on = EventOf(*st, WindowEventKind::Activated, window);
-          on.item = 1;
-          events.push_back(on);
-        }
+        if (st->Top(st->foreground)) events.push_back(ItemEvent(*st, WindowEventKind::Activated, st->foreground, 0));
+        if (window) events.push_back(ItemEvent(*st, WindowEventKind::Activated, window, 1));
         st->foreground = window;
       }
     }
@@ -502,9 +495,7 @@ void SimWindowHost::ChooseSystemMenu(WindowHandle window, int id) {
       refusal = "no such item in the system menu";
       return std::nullopt;
     }
-    WindowEvent e = EventOf(st, WindowEventKind::MenuCommand, window);
-    e.item = id;
-    return e;
+    return ItemEvent(st, WindowEventKind::MenuCommand, window, id);
   });
 }
 
@@ -518,10 +509,8 @@ void SimWindowHost::ClickThumbnailButton(WindowHandle window, int id) {
     {
       std::lock_guard lock(st->mutex);
       Item* w = st->Top(window);
-      if (w && w->shown && w->taskbar.thumbnailButton == id) {
-        event = EventOf(*st, WindowEventKind::ThumbnailButton, window);
-        event->item = id;
-      }
+      if (w && w->shown && w->taskbar.thumbnailButton == id)
+        event = ItemEvent(*st, WindowEventKind::ThumbnailButton, window, id);
     }
     if (event) Deliver(*event);
     else ui_.Record({UiKind::Dialog, window, "thumbnail button " + std::to_string(id), "", 0, 0, "",
