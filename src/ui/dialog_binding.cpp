@@ -5,6 +5,7 @@
 #include "common/engine_error.h"
 #include "common/text.h"
 #include "common/win_path.h"
+#include "ui/folder_views.h"
 
 namespace qv::ui {
 namespace {
@@ -20,9 +21,12 @@ constexpr const char* kProductSuffix = " - Quorvane";
 std::string BreaksFromToken(const std::string& s) { return text::TokenToNewlines(s); }
 std::string TokenFromBreaks(const std::string& s) { return text::NewlinesToToken(s); }
 
-// The folder part of a path, without its trailing backslash.
-std::string FolderOf(const std::string& path) {
-  return winpath::ExcludeTrailingBackslash(winpath::ExtractFilePath(path));
+// The handler of that name in a table of handlers (letter case ignored); null for none.
+template <typename Entry>
+const Entry* FindHandler(const std::vector<Entry>& table, const std::string& name) {
+  for (const Entry& h : table)
+    if (text::EqualsNoCase(h.name, name)) return &h;
+  return nullptr;
 }
 
 }  // namespace
@@ -88,17 +92,6 @@ void DialogBinding::Bind(Component& c, const char* event, const char* handler) {
 
 // ---- preparation --------------------------------------------------------------------
 
-// TARGETDIR walked up to the deepest folder that exists.
-std::string DialogBinding::FallbackFolder() const {
-  std::string folder = ReduceBackslashes(Value("TARGETDIR"));
-  while (!folder.empty() && !run_.files.FolderExists(folder)) {
-    std::string parent = winpath::ExtractFilePath(winpath::ExcludeTrailingBackslash(folder));
-    if (parent == folder || parent.empty()) break;
-    folder = parent;
-  }
-  return folder;
-}
-
 void DialogBinding::Prepare() {
   for (Component* c : model_.Controls())
     if (!text::EqualsNoCase(c->Name(), kDesignerComponentName)) PrepareOne(*c);
@@ -130,50 +123,13 @@ void DialogBinding::PrepareForm(Component& form) {
 void DialogBinding::PrepareOne(Component& c) {
   const int role = int(c.Integer("Tag"));
   const bool bound = BoundExists(c);
-  const std::string fallback = FallbackFolder();
+  if (IsFolderView(c.Kind())) {
+    PrepareFolderView(c, bound ? std::optional(BoundValue(c)) : std::nullopt, ReduceBackslashes(Value("TARGETDIR")),
+                      run_.files);
+    return;
+  }
   using K = ControlKind;
   switch (c.Kind()) {
-    case K::FileListBox:
-    case K::ShellList: {
-      const bool list = c.Kind() == K::FileListBox;
-      Bind(c, "OnChange", list ? "FileListBox1Change" : "PTShellList1Change");
-      if (!list) Bind(c, "OnFolderChanged", "PTShellList1FolderChanged");
-      // The folder of the bound value, or the destination's when the list has role 1.
-      const char* property = list ? "Directory" : "Path";
-      if (bound && run_.files.FolderExists(FolderOf(BoundValue(c))))
-        c.Set(property, FolderOf(BoundValue(c)));
-      else if (role == 1 && run_.files.FolderExists(fallback))
-        c.Set(property, fallback);
-      break;
-    }
-    case K::DirectoryListBox:
-    case K::ShellTree: {
-      const bool tree = c.Kind() == K::ShellTree;
-      Bind(c, "OnChange", tree ? "PTShellTree1Change" : "DirectoryListBox1Change");
-      const char* property = tree ? "Path" : "Directory";
-      if (bound && run_.files.FolderExists(BoundValue(c))) {
-        c.Set(property, BoundValue(c));
-      } else if (role == 1) {
-        c.Set(property, run_.files.FolderExists(fallback) ? fallback : FolderOf(fallback));
-      }
-      break;
-    }
-    case K::DriveComboBox: {
-      Bind(c, "OnChange", "DriveComboBox1Change");
-      const std::string value = BoundValue(c);
-      if (bound && !value.empty() && run_.files.FolderExists(value.substr(0, 1) + ":\\"))
-        c.Set("Drive", value.substr(0, 1));
-      else if (role == 1 && !fallback.empty())
-        c.Set("Drive", fallback.substr(0, 1));
-      break;
-    }
-    case K::ShellCombo:
-      Bind(c, "OnChange", "PTShellCombo1Change");
-      if (bound && run_.files.FolderExists(BoundValue(c)))
-        c.Set("Path", BoundValue(c));
-      else if (role == 1 && !fallback.empty())
-        c.Set("Path", fallback.substr(0, 1) + ":\\");
-      break;
     case K::Label:
       Bind(c, "OnClick", "Label1Click");
       SetTextByTemplate(c, "Caption");
@@ -464,33 +420,10 @@ void DialogBinding::LiveRefresh() {
   for (Component* c : model_.Controls()) {
     if (c->Integer("Tag") != 100) continue;
     const std::string value = ReduceBackslashes(BoundValue(*c));
-    using K = ControlKind;
-    switch (c->Kind()) {
-      case K::Edit:
-      case K::MaskEdit: c->Set("Text", value); break;
-      case K::FileListBox:
-        if (run_.files.FileExists(value))
-          c->Set("FileName", value);
-        else if (run_.files.FolderExists(value))
-          c->Set("Directory", value);
-        break;
-      case K::DirectoryListBox:
-        if (run_.files.FolderExists(value)) c->Set("Directory", value);
-        break;
-      case K::ShellTree:
-      case K::ShellList:
-        if (run_.files.FolderExists(value)) c->Set("Path", value);
-        break;
-      case K::ShellCombo: {
-        const std::string again = run_.store.ExpandVariables(value);
-        if (run_.files.FolderExists(again)) c->Set("Path", again);
-        break;
-      }
-      case K::DriveComboBox:
-        if (!value.empty() && run_.files.FolderExists(value.substr(0, 1) + ":\\")) c->Set("Drive", value.substr(0, 1));
-        break;
-      default: break;
-    }
+    if (IsFolderView(c->Kind()))
+      RefreshFolderView(*c, value, run_.store, run_.files);
+    else if (c->Kind() == ControlKind::Edit || c->Kind() == ControlKind::MaskEdit)
+      c->Set("Text", value);
   }
   run_.suspended = was;
 }
@@ -581,13 +514,6 @@ const std::vector<DialogBinding::HandlerEntry>& DialogBinding::Handlers() {
       {"TreeView1Change", &DialogBinding::TreeView1Change},
       {"TreeView1MouseUp", &DialogBinding::TreeView1MouseUp},
       {"TreeView1KeyUp", &DialogBinding::TreeView1MouseUp},
-      {"FileListBox1Change", &DialogBinding::FileListBox1Change},
-      {"DirectoryListBox1Change", &DialogBinding::DirectoryListBox1Change},
-      {"DriveComboBox1Change", &DialogBinding::DriveComboBox1Change},
-      {"PTShellTree1Change", &DialogBinding::ShellPathChange},
-      {"PTShellList1Change", &DialogBinding::PTShellList1Change},
-      {"PTShellList1FolderChanged", &DialogBinding::ShellPathChange},
-      {"PTShellCombo1Change", &DialogBinding::ShellPathChange},
       {"Label1Click", &DialogBinding::Clicked},
       {"GlowLabel1Click", &DialogBinding::Clicked},
       {"Button1Click", &DialogBinding::Clicked},
@@ -607,6 +533,7 @@ const std::vector<std::string>& DialogBinding::HandlerNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> n;
     for (const auto& h : Handlers()) n.push_back(h.name);
+    for (const auto& h : FolderViewHandlers()) n.push_back(h.name);
     return n;
   }();
   return names;
@@ -616,12 +543,12 @@ void DialogBinding::Event(Component& control, const std::string& event, int key)
   if (run_.suspended) return;
   const std::string handler = control.Text(event);
   if (handler.empty()) return;
-  for (const auto& h : Handlers())
-    if (text::EqualsNoCase(h.name, handler)) {
-      key_ = key;
-      (this->*h.handler)(control);
-      return;
-    }
+  if (const HandlerEntry* h = FindHandler(Handlers(), handler)) {
+    key_ = key;
+    (this->*h->handler)(control);
+  } else if (const FolderViewHandler* view = FindHandler(FolderViewHandlers(), handler)) {
+    FolderViewChosen(control, view->choice(control, run_.files));
+  }
 }
 
 void DialogBinding::Edit1Change(Component& c) {
@@ -758,41 +685,12 @@ void DialogBinding::TreeView1MouseUp(Component&) {
   ApplyRules();
 }
 
-void DialogBinding::FileListBox1Change(Component& c) {
-  WriteBound(c, c.Text("FileName"), "FileListBox1Change");
+// What a folder view's handler found the user chose goes into the bound variable, and
+// with role 1 into the destination fields.
+void DialogBinding::FolderViewChosen(Component& c, const FolderViewChoice& choice) {
+  if (choice.value) WriteBound(c, *choice.value, choice.origin);
   LiveRefresh();
-  if (c.Integer("Tag") == 1) SetDestination(FolderOf(c.Text("FileName")));
-  ApplyRules();
-}
-
-void DialogBinding::DirectoryListBox1Change(Component& c) {
-  WriteBound(c, c.Text("Directory"), "DirectoryListBox1Change");
-  LiveRefresh();
-  if (c.Integer("Tag") == 1) SetDestination(c.Text("Directory"));
-  ApplyRules();
-}
-
-void DialogBinding::DriveComboBox1Change(Component& c) {
-  const std::string drive = c.Text("Drive").substr(0, 1) + ":\\";
-  WriteBound(c, drive, "DriveComboBox1Change");
-  LiveRefresh();
-  if (c.Integer("Tag") == 1) SetDestination(drive);
-  ApplyRules();
-}
-
-void DialogBinding::ShellPathChange(Component& c) {
-  const std::string path = c.Text("Path");
-  if (!path.empty()) WriteBound(c, path, "PTShellTree1Change");
-  LiveRefresh();
-  if (c.Integer("Tag") == 1) SetDestination(path);
-  ApplyRules();
-}
-
-void DialogBinding::PTShellList1Change(Component& c) {
-  const std::string selected = c.Text("FileName");
-  if (!selected.empty() && !run_.files.FolderExists(selected)) WriteBound(c, selected, "PTShellList1Change");
-  LiveRefresh();
-  if (c.Integer("Tag") == 1) SetDestination(c.Text("Path"));
+  if (c.Integer("Tag") == 1) SetDestination(choice.destination);
   ApplyRules();
 }
 

@@ -19,6 +19,8 @@
 
 namespace qv::ui {
 
+struct FolderViewChoice;
+
 // Result codes of a dialog.
 namespace result_code {
 inline constexpr int kWaiting = -1;
@@ -127,7 +129,6 @@ class DialogBinding {
   void PrepareMemo(Component& c, bool rich);
   void PrepareItems(Component& c);
   void FitScrollBars(Component& memo);
-  std::string FallbackFolder() const;
   void SetDestination(const std::string& folder);
   // Fills the feature tree from the model: its lines, and the picture of each node.
   void FillFeatureTree(Component& tree);
@@ -148,12 +149,9 @@ class DialogBinding {
   void CheckListBox1ClickCheck(Component& c);
   void TreeView1Change(Component& c);
   void TreeView1MouseUp(Component& c);
-  void FileListBox1Change(Component& c);
-  void DirectoryListBox1Change(Component& c);
-  void DriveComboBox1Change(Component& c);
-  void ShellPathChange(Component& c);
-  void PTShellList1Change(Component& c);
   void Clicked(Component& c);
+  // The handlers of the folder views (folder_views.h) say what the user chose there.
+  void FolderViewChosen(Component& c, const FolderViewChoice& choice);
 
   DialogModel& model_;
   std::vector<FieldRule> rules_;

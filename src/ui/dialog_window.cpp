@@ -8,7 +8,6 @@
 #include "ui/colours.h"
 #include "ui/control_looks.h"
 #include "ui/feature_pictures.h"
-#include "ui/folder_views.h"
 #include "ui/pictures.h"
 
 namespace qv::ui {
@@ -21,12 +20,6 @@ namespace option = platform::control_option;
 bool Is(const std::string& value, std::string_view word) { return text::EqualsNoCase(value, word); }
 
 // The properties whose change moves or resizes a control.
-bool IsFolderView(ui::ControlKind k) {
-  using K = ui::ControlKind;
-  return k == K::DriveComboBox || k == K::DirectoryListBox || k == K::FileListBox || k == K::FilterComboBox ||
-         k == K::ShellTree || k == K::ShellList || k == K::ShellCombo;
-}
-
 bool IsPlace(const std::string& p) {
   return Is(p, "Left") || Is(p, "Top") || Is(p, "Width") || Is(p, "Height");
 }
@@ -87,7 +80,7 @@ std::optional<platform::ControlKind> ScreenKindOf(const Component& c) {
 }
 
 DialogWindow::DialogWindow(platform::Platform& machine, DialogModel& model, DialogBinding& binding)
-    : machine_(machine), host_(machine.Windows()), model_(model), binding_(binding) {
+    : machine_(machine), host_(machine.Windows()), model_(model), binding_(binding), folderViews_(machine, *this) {
   Component& form = model_.Form();
   designDpi_ = int(std::max<int64_t>(1, form.Integer("PixelsPerInch", 96)));
   screenDpi_ = std::max(1, machine.Screen().ScreenDpi());
@@ -315,9 +308,8 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
   const WindowHandle h = control->handle;
   const SK kind = control->kind;
   const bool sheet = c.Kind() == ui::ControlKind::TabSheet;
-  if (IsFolderView(c.Kind()) && (Is(p, "Drive") || Is(p, "Directory") || Is(p, "Mask") || Is(p, "Filter") || Is(p, "Path"))) {
-    MirrorFolderView(c);
-  } else if (sheet && (Is(p, "Caption") || Is(p, "TabVisible") || Is(p, "Visible") || IsPlace(p))) {
+  if (folderViews_.Mirror(c, p)) return;
+  if (sheet && (Is(p, "Caption") || Is(p, "TabVisible") || Is(p, "Visible") || IsPlace(p))) {
     // A sheet shows its caption on its tab, and the page control places and shows it.
     if (c.Parent() && !IsPlace(p)) ShowPages(*c.Parent());
   } else if (kind == SK::Tabs && Is(p, "ActivePage")) {
@@ -605,131 +597,6 @@ void DialogWindow::PaintGlassStandIn() {
   host_.SetClientFills(window_, GlassFills(glass_, clientWidth_, clientHeight_, look));
 }
 
-// ---- drive, folder, file and shell controls ---------------------------------------------
-
-void DialogWindow::MirrorFolderView(Component& c) {
-  const Control* control = Find(c);
-  if (!control) return;
-  const WindowHandle h = control->handle;
-  platform::FileSystem& files = machine_.Files();
-  using K = ui::ControlKind;
-  auto show = [&](const FolderListing& listing) {
-    host_.SetItems(h, listing.items);
-    host_.SetSelection(h, listing.selected >= 0 ? std::vector<int>{listing.selected} : std::vector<int>{});
-    linePaths_[&c] = listing.paths;
-  };
-  switch (c.Kind()) {
-    case K::DriveComboBox: {
-      FolderListing drives;
-      drives.items = DriveItems(machine_);
-      // Without a drive of its own the box shows the system's (C:), as a form would.
-      std::string drive = c.Text("Drive");
-      if (drive.empty()) drive = "c";
-      for (size_t i = 0; i < drives.items.size(); ++i) {
-        drives.paths.push_back(std::string(1, drives.items[i][0]) + ":\\");
-        if (!drive.empty() && text::EqualsNoCase(drives.items[i].substr(0, 1), drive.substr(0, 1))) drives.selected = int(i);
-      }
-      show(drives);
-      break;
-    }
-    case K::DirectoryListBox: show(FolderChain(files, c.Text("Directory"))); break;
-    case K::FileListBox: {
-      FolderListing list;
-      const std::string folder = c.Text("Directory");
-      if (!folder.empty())
-        for (const std::string& name : FilesMatching(files, folder, c.Text("Mask"))) {
-          if (text::EqualsNoCase(winpath::IncludeTrailingBackslash(folder) + name, c.Text("FileName")))
-            list.selected = int(list.items.size());
-          list.items.push_back(name);
-          list.paths.push_back(winpath::IncludeTrailingBackslash(folder) + name);
-        }
-      show(list);
-      break;
-    }
-    case K::FilterComboBox: {
-      const Filters filters = ParseFilter(c.Text("Filter"));
-      FolderListing list;
-      list.items = filters.descriptions;
-      list.paths = filters.masks;
-      if (!list.items.empty()) list.selected = 0;
-      show(list);
-      break;
-    }
-    case K::ShellCombo: {
-      // The path from the drive down to the folder, the folder chosen.
-      FolderListing chain = FolderChain(files, c.Text("Path"));
-      chain.items.resize(size_t(chain.selected + 1));
-      chain.paths.resize(size_t(chain.selected + 1));
-      show(chain);
-      break;
-    }
-    case K::ShellList:
-      // Explorer's details view, with the names in the one column.
-      host_.SetColumns(h, {{"Name", std::max(Scale(c.Integer("Width")) - 24, 60)}});
-      show(FolderContents(files, c.Text("Path")));
-      break;
-    case K::ShellTree: {
-      // The chain as nested nodes, the folders inside the last one under it.
-      const FolderListing chain = FolderChain(files, c.Text("Path"));
-      host_.RemoveTreeNode(h, 0);
-      platform::TreeNode parent = 0, chosen = 0;
-      for (size_t i = 0; i < chain.items.size(); ++i) {
-        platform::TreeNodeSpec spec;
-        spec.text = std::string(text::Trim(chain.items[i]));
-        spec.expanded = int(i) <= chain.selected;
-        platform::TreeNode node = host_.AddTreeNode(h, parent, spec);
-        if (int(i) == chain.selected) chosen = node;
-        if (int(i) <= chain.selected) parent = node;
-      }
-      host_.SelectTreeNode(h, chosen);
-      linePaths_[&c] = chain.paths;
-      break;
-    }
-    default: break;
-  }
-}
-
-void DialogWindow::ChoseInFolderView(Component& c, int line) {
-  const std::vector<std::string>& paths = linePaths_[&c];
-  if (line < 0 || size_t(line) >= paths.size()) return;
-  const std::string chosen = paths[size_t(line)];
-  // The lists are made again from the model: the user's change is in it first.
-  auto follow = [this](Component* linked, const char* property, const std::string& value) {
-    if (!linked) return;
-    linked->Set(property, value);
-    MirrorFolderView(*linked);
-  };
-  using K = ui::ControlKind;
-  switch (c.Kind()) {
-    case K::DriveComboBox:
-      c.Set("Drive", chosen.substr(0, 1));
-      follow(model_.Find(c.Text("DirList")), "Directory", chosen);
-      break;
-    case K::DirectoryListBox:
-      c.Set("Directory", chosen);
-      MirrorFolderView(c);
-      follow(model_.Find(c.Text("FileList")), "Directory", chosen);
-      break;
-    case K::FileListBox: c.Set("FileName", chosen); break;
-    case K::FilterComboBox: follow(model_.Find(c.Text("FileList")), "Mask", chosen); break;
-    case K::ShellTree:
-    case K::ShellCombo:
-      c.Set("Path", chosen);
-      MirrorFolderView(c);
-      break;
-    case K::ShellList:
-      // A folder opens; a file is the choice.
-      if (machine_.Files().FolderExists(chosen)) {
-        c.Set("Path", chosen);
-        MirrorFolderView(c);
-      } else {
-        c.Set("FileName", chosen);
-      }
-      break;
-    default: break;
-  }
-}
-
 // ---- the user's doing into the model ------------------------------------------------
 
 void DialogWindow::SyncRadios(Component& clicked) {
@@ -791,32 +658,34 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
         handlerEvent = "OnChange";
         break;
       }
+      int line = -1;
       if (control.kind == SK::TreeView) {
         // The selected node's place among the lines.
         const std::vector<platform::TreeNode> order = NodeOrder(h);
         auto at = std::find(order.begin(), order.end(), host_.SelectedTreeNode(h));
-        c->SetInteger("Selected", at == order.end() ? -1 : at - order.begin());
-        if (IsFolderView(c->Kind())) ChoseInFolderView(*c, at == order.end() ? -1 : int(at - order.begin()));
-        handlerEvent = "OnChange";
-        break;
+        line = at == order.end() ? -1 : int(at - order.begin());
+        c->SetInteger("Selected", line);
+      } else {
+        const std::vector<int> selection = host_.Selection(h);
+        line = selection.empty() ? -1 : selection.front();
+        c->SetInteger("ItemIndex", line);
+        if (c->TypeOf("Selection")) {
+          std::vector<std::string> items = c->Lines("Items"), chosen;
+          for (int i : selection)
+            if (size_t(i) < items.size()) chosen.push_back(items[size_t(i)]);
+          c->SetLines("Selection", chosen);
+        }
       }
-      const std::vector<int> selection = host_.Selection(h);
-      c->SetInteger("ItemIndex", selection.empty() ? -1 : selection.front());
-      if (c->TypeOf("Selection")) {
-        std::vector<std::string> items = c->Lines("Items"), chosen;
-        for (int i : selection)
-          if (size_t(i) < items.size()) chosen.push_back(items[size_t(i)]);
-        c->SetLines("Selection", chosen);
-      }
-      if (control.kind == SK::ComboBox || control.kind == SK::DropDownList) {
+      // A folder view's choice is in the model, and its linked views follow, before any
+      // handler runs.
+      folderViews_.Chose(*c, line);
+      const bool combo = control.kind == SK::ComboBox || control.kind == SK::DropDownList;
+      if (combo) {
         c->Set("Text", host_.Text(h));
         binding_.Event(*c, "OnChange");
       }
-      if (IsFolderView(c->Kind())) ChoseInFolderView(*c, selection.empty() ? -1 : selection.front());
-      handlerEvent = c->Kind() == ui::ControlKind::ListBox || c->Kind() == ui::ControlKind::CheckListBox ||
-                             control.kind == SK::ComboBox || control.kind == SK::DropDownList
-                         ? "OnClick"
-                         : "OnChange";
+      const bool clicks = c->Kind() == ui::ControlKind::ListBox || c->Kind() == ui::ControlKind::CheckListBox || combo;
+      handlerEvent = clicks ? "OnClick" : "OnChange";
       break;
     }
     case E::ItemCheck: {

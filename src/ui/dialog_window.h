@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "ui/dialog_binding.h"
 #include "ui/dialog_model.h"
+#include "ui/folder_views.h"
 
 namespace qv::ui {
 
@@ -59,10 +60,6 @@ class DialogWindow final : public ModelObserver {
   void Mirror(Component& c, const std::string& property);
   void MirrorAll(Component& c);
   void MirrorPicture(Component& c);
-  // Drive, folder, file, filter and shell controls list what the platform has there.
-  void MirrorFolderView(Component& c);
-  // The user chose a line of such a control: the model follows, then linked controls.
-  void ChoseInFolderView(Component& c, int line);
   void MirrorAnimation(Component& c);
   // A label that sizes itself takes the room of its caption.
   void AutoSize(Component& label);
@@ -98,8 +95,7 @@ class DialogWindow final : public ModelObserver {
   // written back.
   bool applyingUserChange_ = false;
   bool shownBefore_ = false;
-  // The paths the lines (or tree nodes, in order) of folder and shell controls stand for.
-  std::map<const Component*, std::vector<std::string>> linePaths_;
+  FolderViewWindow folderViews_;
   int clientWidth_ = 0;
   int clientHeight_ = 0;
   platform::GlassFrame glass_;

@@ -634,6 +634,32 @@ TEST_F(DialogWindowTest, ChoosingAFolderOrAFilterMovesTheLinkedControls) {
   EXPECT_EQ(C("Files").Text("FileName"), "C:\\Setup\\a\\two.log");
 }
 
+// The drive box and the shell box write the line the user chose, not the one shown
+// before: their handler runs once the choice is in the model.
+TEST_F(DialogWindowTest, ADropDownFolderViewWritesTheLineTheUserChose) {
+  machine.SimFiles().AddDrive('D');
+  machine.Files().CreateFolderTree("C:\\Setup\\a");
+  struct Case {
+    std::string object;
+    std::string line;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"TDriveComboBox\n    Drive = 'C'", "d:", "d:\\"},
+      {"TPTShellCombo\n    Path = 'C:\\Setup\\a'", "  Setup", "C:\\Setup"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.object);
+    store.Set("CHOSEN", "");
+    Open("  object View: " + c.object + "\n    Left = 8\n    Top = 8\n    Width = 200\n    Height = 21\n" +
+         "    Hint = 'CHOSEN'\n  end\n");
+    binding->Prepare();
+    Host().ChooseText(H("View"), c.line);
+    Settle();
+    EXPECT_EQ(store.GetVariable("CHOSEN"), c.written);
+  }
+}
+
 // A sheet of glass is black for the system's glass to show through; without desktop
 // composition it takes the form's colour.
 TEST_F(DialogWindowTest, ASheetOfGlassShowsTheFormWithoutComposition) {

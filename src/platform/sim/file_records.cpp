@@ -30,11 +30,11 @@ DriveType DriveTypeFrom(const std::string& name) {
 
 uint32_t DefaultBits(bool isDir) { return isDir ? 0 : attr::kArchive; }
 
+}  // namespace
+
 bool IsBelow(const std::string& key, const std::string& folder) {
   return key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 && key[folder.size()] == '/';
 }
-
-}  // namespace
 
 FileRecords::FileRecords(std::string file, const std::string& hostRoot) : file_(std::move(file)) {
   std::ifstream in(file_, std::ios::binary);

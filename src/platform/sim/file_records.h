@@ -14,6 +14,9 @@ namespace qv::platform::sim {
 
 enum class DriveType { Fixed, Removable, CdRom, Network };
 
+// Whether the entry `key` lies below the folder `folder` (not the folder itself).
+bool IsBelow(const std::string& key, const std::string& folder);
+
 class FileRecords {
  public:
   // Loads `file` when it exists; records of entries missing below `hostRoot` are dropped.
