@@ -169,7 +169,7 @@ Props Windowed(std::initializer_list<const Props*> own) {
 }
 
 std::vector<ControlClass> BuildClasses() {
-  using K = ControlKind;
+  using K = ClassKind;
   const Props label = {{"AutoSize", T::Boolean, "True"},     {"Layout", T::Enum, "tlTop"},
                        {"ShowAccelChar", T::Boolean, "True"}, {"Transparent", T::Boolean, "False"},
                        {"WordWrap", T::Boolean, "False"},     {"FocusControl", T::Reference, ""}};
@@ -373,13 +373,13 @@ const ControlClass& FormClass() {
     // A form's font is its own, not its parent's.
     for (auto& prop : p)
       if (prop.name == "ParentFont") prop.defaultText = "False";
-    return ControlClass{"TForm", ControlKind::Form, true, std::move(p)};
+    return ControlClass{"TForm", ClassKind::Form, true, std::move(p)};
   }();
   return form;
 }
 
 const ControlClass& DesignerComponentClass() {
-  static const ControlClass designer{"TComponent", ControlKind::NonVisual, false, Props{{"Tag", T::Integer, "0"}}};
+  static const ControlClass designer{"TComponent", ClassKind::NonVisual, false, Props{{"Tag", T::Integer, "0"}}};
   return designer;
 }
 

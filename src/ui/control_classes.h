@@ -30,8 +30,9 @@ struct PropertyInfo {
   std::string_view defaultText;
 };
 
-// What the window host makes of a class.
-enum class ControlKind : uint8_t {
+// The kind of control a class is; the dialog window maps each onto a control kind of the
+// window host (platform::ControlKind).
+enum class ClassKind : uint8_t {
   Form,
   NonVisual,
   Label,
@@ -74,7 +75,7 @@ enum class ControlKind : uint8_t {
 
 struct ControlClass {
   std::string_view name;
-  ControlKind kind;
+  ClassKind kind;
   bool windowed;  // has a window of its own (takes focus, holds a tab order)
   std::vector<PropertyInfo> properties;
 

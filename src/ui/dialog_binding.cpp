@@ -100,8 +100,8 @@ void DialogBinding::Prepare() {
   ApplyRules();
   // The variables and labels follow the initial state of trees and check lists.
   for (Component* c : model_.Controls()) {
-    if (c->Kind() == ControlKind::TreeView && c->Integer("Selected", -1) >= 0) Event(*c, "OnChange");
-    if (c->Kind() == ControlKind::CheckListBox) {
+    if (c->Kind() == ClassKind::TreeView && c->Integer("Selected", -1) >= 0) Event(*c, "OnChange");
+    if (c->Kind() == ClassKind::CheckListBox) {
       Event(*c, "OnClick");
       if (c->Integer("Tag") == 1 || !c->Text("Hint").empty()) Event(*c, "OnClickCheck");
     }
@@ -128,7 +128,7 @@ void DialogBinding::PrepareOne(Component& c) {
                       run_.files);
     return;
   }
-  using K = ControlKind;
+  using K = ClassKind;
   switch (c.Kind()) {
     case K::Label:
       Bind(c, "OnClick", "Label1Click");
@@ -403,8 +403,8 @@ void DialogBinding::Unbind() {
     if (text::EqualsNoCase(c->Name(), kDesignerComponentName)) continue;
     for (const char* e : kEvents)
       if (c->TypeOf(e)) c->Set(e, "");
-    if (c->Kind() == ControlKind::TreeView) c->SetFlag("ReadOnly", true);
-    if (c->Kind() == ControlKind::FlashFrame) c->Set("Movie", "");
+    if (c->Kind() == ClassKind::TreeView) c->SetFlag("ReadOnly", true);
+    if (c->Kind() == ClassKind::FlashFrame) c->Set("Movie", "");
   }
   watchedMemo_.clear();
   watchedRichEdit_.clear();
@@ -422,7 +422,7 @@ void DialogBinding::LiveRefresh() {
     const std::string value = ReduceBackslashes(BoundValue(*c));
     if (IsFolderView(c->Kind()))
       RefreshFolderView(*c, value, run_.store, run_.files);
-    else if (c->Kind() == ControlKind::Edit || c->Kind() == ControlKind::MaskEdit)
+    else if (c->Kind() == ClassKind::Edit || c->Kind() == ClassKind::MaskEdit)
       c->Set("Text", value);
   }
   run_.suspended = was;
@@ -430,7 +430,7 @@ void DialogBinding::LiveRefresh() {
 
 void DialogBinding::RefreshFeatureLabels() {
   for (Component* c : model_.Controls()) {
-    if (c->Kind() != ControlKind::StaticText && c->Kind() != ControlKind::GlowLabel) continue;
+    if (c->Kind() != ClassKind::StaticText && c->Kind() != ClassKind::GlowLabel) continue;
     const int tag = int(c->Integer("Tag"));
     if (tag < 2 || tag > 6) continue;
     if (!run_.features) {
@@ -487,7 +487,7 @@ void DialogBinding::SetDestination(const std::string& folder) {
       destination = winpath::IncludeTrailingBackslash(folder) + destinationTail_;
   }
   for (Component* c : model_.Controls()) {
-    if (c->Kind() != ControlKind::Edit || c->Integer("Tag") != 2) continue;
+    if (c->Kind() != ClassKind::Edit || c->Integer("Tag") != 2) continue;
     c->Set("Text", destination);
     Edit1Change(*c);
   }
@@ -564,7 +564,7 @@ void DialogBinding::MaskEdit1Change(Component& c) {
 void DialogBinding::MaskEdit1KeyUp(Component&) {}
 
 void DialogBinding::Memo1Change(Component& c) {
-  WriteBound(c, TokenFromBreaks(c.Text("Lines")), c.Kind() == ControlKind::RichEdit ? "RichEdit1Change" : "Memo1Change");
+  WriteBound(c, TokenFromBreaks(c.Text("Lines")), c.Kind() == ClassKind::RichEdit ? "RichEdit1Change" : "Memo1Change");
   AfterWrite(c, true, false);
 }
 
@@ -575,7 +575,7 @@ void DialogBinding::CheckBox1Click(Component& c) {
 
 void DialogBinding::RadioButton1Click(Component&) {
   for (Component* r : model_.Controls())
-    if (r->Kind() == ControlKind::RadioButton && !r->Text("Hint").empty())
+    if (r->Kind() == ClassKind::RadioButton && !r->Text("Hint").empty())
       WriteBound(*r, r->Flag("Checked") ? "TRUE" : "FALSE", "RadioButton1Click");
   ApplyRules();
 }

@@ -270,7 +270,7 @@ void DialogModel::Add(const FormObject& object, Component* parent, const std::st
         break;
       }
     const PropertyInfo* known = c->class_->Find(name);
-    if (c->class_->kind == ControlKind::TreeView && fp.value.kind == FormValue::Kind::Binary &&
+    if (c->class_->kind == ClassKind::TreeView && fp.value.kind == FormValue::Kind::Binary &&
         (text::EqualsNoCase(fp.name, "Items.Data") || text::EqualsNoCase(fp.name, "Items.NodeData"))) {
       auto lines = TreeNodes(fp.value.text, text::EqualsNoCase(fp.name, "Items.NodeData"), toAnsi).Lines();
       if (!lines) throw FormError(fileName, fp.value.at, "the nodes of " + object.name + " cannot be read");

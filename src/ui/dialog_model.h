@@ -32,7 +32,7 @@ class Component {
   // The class as the file names it, and the class the engine knows it as.
   const std::string& ClassName() const { return className_; }
   const ControlClass& Class() const { return *class_; }
-  ControlKind Kind() const { return class_->kind; }
+  ClassKind Kind() const { return class_->kind; }
   Component* Parent() const { return parent_; }
   const std::vector<Component*>& Children() const { return children_; }
   FilePosition At() const { return at_; }

@@ -41,7 +41,7 @@ TEST(DialogModelTest, EveryClassADialogMayUseLoads) {
     EXPECT_TRUE(c.Flag("Enabled")) << c.ClassName();
     EXPECT_TRUE(c.Flag("Visible")) << c.ClassName();
   }
-  EXPECT_EQ(model->Controls()[44]->Kind(), ControlKind::NonVisual);
+  EXPECT_EQ(model->Controls()[44]->Kind(), ClassKind::NonVisual);
 }
 
 TEST(DialogModelTest, AClassADialogMayNotUseIsAnErrorNamingFileLineAndClass) {

@@ -302,7 +302,7 @@ bool DialogPool::RefreshProgress(const std::string& textIn, bool cancelRequest, 
   for (Component* c : d->model->Controls()) {
     if (text::EqualsNoCase(c->Name(), kDesignerComponentName)) continue;
     const int64_t role = c->Integer("Tag");
-    using K = ControlKind;
+    using K = ClassKind;
     switch (c->Kind()) {
       case K::Label:
       case K::Panel:

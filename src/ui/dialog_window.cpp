@@ -34,7 +34,7 @@ std::vector<int> IndexesOf(const std::vector<std::string>& items, const std::vec
 }  // namespace
 
 std::optional<platform::ControlKind> ScreenKindOf(const Component& c) {
-  using K = ui::ControlKind;
+  using K = ui::ClassKind;
   switch (c.Kind()) {
     case K::Label:
     case K::StaticText:
@@ -115,8 +115,8 @@ DialogWindow::DialogWindow(platform::Platform& machine, DialogModel& model, Dial
   CreateControls(form, window_);
   // What links controls to each other, once all of them are there.
   for (Component* c : model_.Controls()) {
-    if (c->Kind() == ui::ControlKind::PageControl) ShowPages(*c);
-    if (c->Kind() == ui::ControlKind::UpDown) LinkBuddy(*c);
+    if (c->Kind() == ui::ClassKind::PageControl) ShowPages(*c);
+    if (c->Kind() == ui::ClassKind::UpDown) LinkBuddy(*c);
   }
   ApplyGlass();
   model_.SetObserver(this);
@@ -150,7 +150,7 @@ platform::FontSpec DialogWindow::FontOf(Component& c) const {
   const bool own = &c == &model_.Form() || !c.Flag("ParentFont");
   // The host draws no glow: a glowing label is drawn in bold instead, as it is where the
   // system has no visual themes.
-  if (c.Kind() == ui::ControlKind::GlowLabel) {
+  if (c.Kind() == ui::ClassKind::GlowLabel) {
     f = own ? OwnFontOf(c) : OwnFontOf(model_.Form());
     f.bold = true;
     return f;
@@ -197,7 +197,7 @@ platform::ControlSpec DialogWindow::SpecOf(Component& c, SK kind) const {
   if (Is(bars, "ssBoth") || Is(bars, "ssVertical")) o |= option::kVerticalScroll;
   if (kind == SK::RichText) o |= option::kVerticalScroll;
   // An HTML page flows to the viewer's width: its scroll bars are for what does not fit.
-  if (c.Kind() == ui::ControlKind::HtmlViewer) o = (o & ~option::kHorizontalScroll) | option::kWordWrap;
+  if (c.Kind() == ui::ClassKind::HtmlViewer) o = (o & ~option::kHorizontalScroll) | option::kWordWrap;
   if (c.Flag("Default")) o |= option::kDefaultButton;
   if (c.Flag("Cancel")) o |= option::kCancelButton;
   if (c.Flag("MultiSelect")) o |= option::kMultiSelect;
@@ -205,12 +205,12 @@ platform::ControlSpec DialogWindow::SpecOf(Component& c, SK kind) const {
   if (c.Flag("Stretch")) o |= option::kStretch;
   if (c.Flag("Center")) o |= option::kCenterImage;
   if (text::EndsWithNoCase(c.Text("Orientation"), "Vertical")) o |= option::kVertical;
-  if (Is(c.Text("BorderStyle"), "sbsSunken") || (c.Kind() == ui::ControlKind::Panel && !Is(c.Text("BevelOuter"), "bvNone")))
+  if (Is(c.Text("BorderStyle"), "sbsSunken") || (c.Kind() == ui::ClassKind::Panel && !Is(c.Text("BevelOuter"), "bvNone")))
     o |= option::kBorder;
   if (kind == SK::Button) o |= ButtonOptions(c);
   if (kind == SK::UpDown && c.Flag("Wrap")) o |= option::kWrap;
   // A sheet's caption is its tab's.
-  if (c.Kind() == ui::ControlKind::TabSheet) s.text.clear();
+  if (c.Kind() == ui::ClassKind::TabSheet) s.text.clear();
   s.options = o;
   return s;
 }
@@ -307,7 +307,7 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
   if (!control) return;
   const WindowHandle h = control->handle;
   const SK kind = control->kind;
-  const bool sheet = c.Kind() == ui::ControlKind::TabSheet;
+  const bool sheet = c.Kind() == ui::ClassKind::TabSheet;
   if (folderViews_.Mirror(c, p)) return;
   if (sheet && (Is(p, "Caption") || Is(p, "TabVisible") || Is(p, "Visible") || IsPlace(p))) {
     // A sheet shows its caption on its tab, and the page control places and shows it.
@@ -394,10 +394,10 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
     const std::vector<platform::TreeNode> order = NodeOrder(h);
     host_.SelectTreeNode(h, wanted >= 0 && size_t(wanted) < order.size() ? order[size_t(wanted)] : 0);
   } else if (Is(p, "Min") || Is(p, "Max") || Is(p, "MinValue") || Is(p, "MaxValue")) {
-    const bool gauge = c.Kind() == ui::ControlKind::Gauge;
+    const bool gauge = c.Kind() == ui::ClassKind::Gauge;
     host_.SetRange(h, int(c.Integer(gauge ? "MinValue" : "Min")), int(c.Integer(gauge ? "MaxValue" : "Max", 100)));
   } else if (Is(p, "Position") || Is(p, "Progress")) {
-    host_.SetPosition(h, int(c.Integer(c.Kind() == ui::ControlKind::Gauge ? "Progress" : "Position")));
+    host_.SetPosition(h, int(c.Integer(c.Kind() == ui::ClassKind::Gauge ? "Progress" : "Position")));
     if (kind == SK::UpDown) BuddyTextIntoModel(c, false);
   } else if (Is(p, "Style") && kind == SK::ProgressBar) {
     host_.SetMarquee(h, Is(c.Text("Style"), "pbstMarquee"));
@@ -407,7 +407,7 @@ void DialogWindow::Mirror(Component& c, const std::string& p) {
   } else if (Is(p, "Color")) {
     // A sheet of glass is black where the system fills it with glass; without desktop
     // composition it shows the form beneath instead of a black hole.
-    if (c.Kind() == ui::ControlKind::Glass && !machine_.Screen().DesktopCompositionEnabled())
+    if (c.Kind() == ui::ClassKind::Glass && !machine_.Screen().DesktopCompositionEnabled())
       host_.SetBackground(h, ColourOf(model_.Form().Text("Color")));
     else if (c.TypeOf("Color") && !c.Flag("ParentColor"))
       host_.SetBackground(h, ColourOf(c.Text("Color")));
@@ -478,7 +478,7 @@ void DialogWindow::MirrorAnimation(Component& c) {
 std::vector<Component*> DialogWindow::TabbedSheets(const Component& pages) const {
   std::vector<Component*> sheets;
   for (Component* c : pages.Children())
-    if (c->Kind() == ui::ControlKind::TabSheet && c->Flag("TabVisible") && Find(*c)) sheets.push_back(c);
+    if (c->Kind() == ui::ClassKind::TabSheet && c->Flag("TabVisible") && Find(*c)) sheets.push_back(c);
   return sheets;
 }
 
@@ -508,7 +508,7 @@ void DialogWindow::ShowPages(Component& pages) {
     if (!shown.empty() && size_t(shown.front()) < tabbed.size()) active = tabbed[size_t(shown.front())];
   }
   for (Component* c : pages.Children())
-    if (const Control* sheet = c->Kind() == ui::ControlKind::TabSheet ? Find(*c) : nullptr)
+    if (const Control* sheet = c->Kind() == ui::ClassKind::TabSheet ? Find(*c) : nullptr)
       host_.SetVisible(sheet->handle, c == active);
 }
 
@@ -517,7 +517,7 @@ void DialogWindow::PlaceSheets(Component& pages) {
   if (!strip) return;
   const platform::Rect area = host_.TabPageArea(strip->handle);
   for (Component* c : pages.Children())
-    if (const Control* sheet = c->Kind() == ui::ControlKind::TabSheet ? Find(*c) : nullptr)
+    if (const Control* sheet = c->Kind() == ui::ClassKind::TabSheet ? Find(*c) : nullptr)
       host_.SetBounds(sheet->handle, area);
 }
 
@@ -555,7 +555,7 @@ void DialogWindow::BuddyTextIntoModel(Component& upDown, bool byUser) {
 // What is typed into an edit is the position of the up-downs that step it.
 void DialogWindow::PositionsFromBuddy(Component& edit) {
   for (Component* c : model_.Controls()) {
-    if (c->Kind() != ui::ControlKind::UpDown || BuddyOf(*c) != &edit) continue;
+    if (c->Kind() != ui::ClassKind::UpDown || BuddyOf(*c) != &edit) continue;
     const WindowHandle h = ControlOf(*c);
     if (h) c->SetInteger("Position", host_.Position(h));
   }
@@ -601,7 +601,7 @@ void DialogWindow::PaintGlassStandIn() {
 
 void DialogWindow::SyncRadios(Component& clicked) {
   for (Component* c : model_.Controls())
-    if (c->Kind() == ui::ControlKind::RadioButton && c->Parent() == clicked.Parent())
+    if (c->Kind() == ui::ClassKind::RadioButton && c->Parent() == clicked.Parent())
       if (const Control* control = Find(*c)) c->SetFlag("Checked", host_.IsChecked(control->handle));
 }
 
@@ -625,7 +625,7 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
     case E::Click:
       if (control.kind == SK::CheckBox) c->SetFlag("Checked", host_.IsChecked(h));
       if (control.kind == SK::RadioButton) SyncRadios(*c);
-      handlerEvent = c->Kind() == ui::ControlKind::Shape ? "OnMouseUp" : "OnClick";
+      handlerEvent = c->Kind() == ui::ClassKind::Shape ? "OnMouseUp" : "OnClick";
       break;
     case E::Change:
       if (control.kind == SK::UpDown) {
@@ -684,7 +684,7 @@ void DialogWindow::OnEvent(const platform::WindowEvent& event) {
         c->Set("Text", host_.Text(h));
         binding_.Event(*c, "OnChange");
       }
-      const bool clicks = c->Kind() == ui::ControlKind::ListBox || c->Kind() == ui::ControlKind::CheckListBox || combo;
+      const bool clicks = c->Kind() == ui::ClassKind::ListBox || c->Kind() == ui::ClassKind::CheckListBox || combo;
       handlerEvent = clicks ? "OnClick" : "OnChange";
       break;
     }

@@ -9,7 +9,7 @@
 namespace qv::ui {
 namespace {
 
-using K = ControlKind;
+using K = ClassKind;
 
 std::vector<std::string> Split(const std::string& s, char separator) {
   std::vector<std::string> parts;
@@ -182,7 +182,7 @@ FolderViewChoice ShellListChange(const Component& c, platform::FileSystem& files
 
 }  // namespace
 
-bool IsFolderView(ControlKind k) {
+bool IsFolderView(ClassKind k) {
   return k == K::DriveComboBox || k == K::DirectoryListBox || k == K::FileListBox || k == K::FilterComboBox ||
          k == K::ShellTree || k == K::ShellList || k == K::ShellCombo;
 }

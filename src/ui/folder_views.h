@@ -18,7 +18,7 @@ namespace qv::ui {
 
 class DialogWindow;
 
-bool IsFolderView(ControlKind kind);
+bool IsFolderView(ClassKind kind);
 
 // ---- what they list -----------------------------------------------------------------
 
