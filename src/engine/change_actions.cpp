@@ -21,11 +21,6 @@ namespace {
 using platform::RegRoot;
 using platform::ErrorCode;
 
-const std::string& Field(const Fields& f, size_t i) {
-  static const std::string kEmpty;
-  return i < f.size() ? f[i] : kEmpty;
-}
-
 RegRoot RootOfCode(const std::string& code) {
   if (code == "0") return RegRoot::ClassesRoot;
   if (code == "1") return RegRoot::CurrentUser;

@@ -12,6 +12,11 @@ namespace qv::engine {
 
 using script::CommandContext;
 
+const std::string& Field(const Fields& record, size_t i) {
+  static const std::string kEmpty;
+  return i < record.size() ? record[i] : kEmpty;
+}
+
 std::string LocalizedText(CommandContext& c, int k, int slot, bool asPath) {
   const std::string text = slot ? c.Localized(k, slot) : c.Param(k);
   return asPath ? script::NormalizeText(c.Store(), text) : c.Store().ExpandVariables(text);

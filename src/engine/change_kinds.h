@@ -27,7 +27,11 @@ namespace qv::engine {
 
 class NativeThread;
 struct LogEntryKind;
+// A change record's fields, in order.
 using Fields = std::vector<std::string>;
+// Field i of a record; empty when the record holds fewer (an action reads every field
+// its row lists, whatever a record written by hand holds).
+const std::string& Field(const Fields& record, size_t i);
 
 // One "P" + header + "_" + k property: parameter `param` as a path, through translation
 // slot `slot` first when it is not 0.

@@ -24,8 +24,6 @@
 
 namespace qv::engine {
 
-using Fields = std::vector<std::string>;
-
 // A change of a kind this engine cannot carry out yet: the run says so by name instead of
 // reporting a general failure.
 class UnsupportedChange : public EngineError {

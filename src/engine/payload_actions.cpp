@@ -29,11 +29,6 @@ constexpr const char* kOdbcInstKey = "SOFTWARE\\ODBC\\ODBCINST.INI\\";
 constexpr const char* kOdbcDriversKey = "SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers";
 constexpr const char* kServicesKey = "SYSTEM\\CurrentControlSet\\Services\\";
 
-const std::string& Field(const Fields& f, size_t i) {
-  static const std::string kEmpty;
-  return i < f.size() ? f[i] : kEmpty;
-}
-
 bool Flag(const Fields& f, size_t i) { return IsTrueText(Field(f, i)); }
 
 // A folder path with one trailing backslash; empty stays empty.
