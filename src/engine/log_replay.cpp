@@ -67,7 +67,7 @@ bool UninstallLog::Replay(NativeSteps& steps, bool uninstall) {
     std::vector<LogEntry> entries = std::exchange(pending_, {});
     // As the files would give them back: a list kept as a single item is unwrapped.
     for (LogEntry& e : entries)
-      if (const LogEntryKind* kind = FindLogEntryKind(e.kind); kind && kind->nestedData) e.data = text::FromNestedCommaText(text::ToCommaText(e.data));
+      if (e.known && e.known->nestedData) e.data = text::FromNestedCommaText(text::ToCommaText(e.data));
     ReplayFrame frame(steps, std::string(), std::string());
     return ReplayEntries(steps, entries, false);
   }
@@ -89,8 +89,8 @@ bool UninstallLog::ReplayEntries(NativeSteps& steps, const std::vector<LogEntry>
     steps.Trace("        < " + text::ToCommaText(entry.data) + " >");
     ReverseStep step(steps, entry);
     ReverseOutcome outcome = ReverseOutcome::Done;
-    if (const LogEntryKind* kind = FindLogEntryKind(entry.kind)) {
-      outcome = kind->reverse(step);
+    if (entry.known) {
+      outcome = entry.known->reverse(step);
     } else {
       // A kind this engine cannot reverse must not hold up the rest of the log.
       step.Progress(entry.data.empty() ? entry.kind : entry.data.front(), entry.weight);

@@ -11,9 +11,7 @@ NativeEngine::NativeEngine(script::EngineContext& engine, UninstallLog::CacheBas
 
 NativeRunResult NativeEngine::RunOnWorker(const script::RunState& run, const NativeRequest& asked, size_t line) {
   WorkerRequest request;
-  request.kind = asked.kind;
-  request.change = asked.change;
-  request.record = asked.record;
+  request.asked = asked;
   request.line = line;
   request.platform = run.targetPlatform;
   request.silent = run.silent;
@@ -36,6 +34,20 @@ NativeRunResult NativeEngine::RunOnWorker(const script::RunState& run, const Nat
   result.result = outcome.killed ? 0 : worker->Result();
   result.error = outcome.killed ? std::string() : worker->Error();
   return result;
+}
+
+std::string RequestName(RequestKind kind) {
+  switch (kind) {
+    case RequestKind::DelayedInstall:
+      return "DELAYEDINSTALL";
+    case RequestKind::Uninstall:
+      return "UNINSTALL";
+    case RequestKind::Rollback:
+      return "ROLLBACK";
+    case RequestKind::Change:
+      break;
+  }
+  return {};
 }
 
 }  // namespace qv::engine

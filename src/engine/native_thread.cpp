@@ -89,29 +89,16 @@ class Restore {
 
 }  // namespace
 
-std::string RequestName(RequestKind kind) {
-  switch (kind) {
-    case RequestKind::DelayedInstall:
-      return "DELAYEDINSTALL";
-    case RequestKind::Uninstall:
-      return "UNINSTALL";
-    case RequestKind::Rollback:
-      return "ROLLBACK";
-    case RequestKind::Change:
-      break;
-  }
-  return {};
-}
-
 NativeThread::NativeThread(script::EngineContext& engine, NativeRunShared& shared, UninstallLog& log,
                            WorkerRequest request)
     : engine_(engine), shared_(shared), log_(log), request_(std::move(request)), platform_(request_.platform) {}
 
 void NativeThread::Execute(script::WorkerContext& context) {
   context_ = &context;
-  rollback_ = request_.kind == RequestKind::Rollback;
+  const RequestKind kind = request_.asked.kind;
+  rollback_ = kind == RequestKind::Rollback;
   try {
-    switch (request_.kind) {
+    switch (kind) {
       case RequestKind::Change:
         RunOne();
         break;
@@ -120,7 +107,7 @@ void NativeThread::Execute(script::WorkerContext& context) {
         break;
       case RequestKind::Uninstall:
       case RequestKind::Rollback:
-        RunReplay(request_.kind == RequestKind::Uninstall);
+        RunReplay(kind == RequestKind::Uninstall);
         break;
     }
   } catch (const UnsupportedChange& e) {
@@ -137,7 +124,7 @@ void NativeThread::Execute(script::WorkerContext& context) {
 
 void NativeThread::RunOne() {
   Trace("      <NATIVE INSTALL>");
-  if (!CarryOut(*request_.change, text::FromCommaText(request_.record), false)) result_ = 0;
+  if (!CarryOut(*request_.asked.change, text::FromCommaText(request_.asked.record), false)) result_ = 0;
   Trace("      </NATIVE INSTALL>");
 }
 
@@ -159,7 +146,7 @@ void NativeThread::RunSpool() {
 }
 
 void NativeThread::RunReplay(bool uninstall) {
-  const std::string name = RequestName(request_.kind);
+  const std::string name = RequestName(request_.asked.kind);
   Trace("      <NATIVE " + name + ">");
   result_ = log_.Replay(*this, uninstall) ? 1 : 0;
   Trace("      </NATIVE " + name + ">");

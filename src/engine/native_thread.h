@@ -43,9 +43,7 @@ struct NativeRunShared {
 
 // What the worker is to do.
 struct WorkerRequest {
-  RequestKind kind = RequestKind::Change;
-  const ChangeKind* change = nullptr;  // a single change: its row
-  std::string record;                  // and its record
+  NativeRequest asked;       // the request as the handler or Apply Changes made it
   size_t line = 0;
   std::string platform;      // the run's target platform when the request started
   bool silent = false;

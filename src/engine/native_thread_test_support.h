@@ -53,17 +53,17 @@ class NativeThreadTest : public ::testing::Test {
   NativeThread& Run(const std::string& kind, const std::vector<std::string>& record,
                     std::vector<SpoolEntry> spool = {}, uint64_t weight = 0) {
     WorkerRequest request;
-    request.kind = RequestNamed(kind);
-    if (request.kind == RequestKind::Change) {
-      request.change = FindChangeKind(kind);
-      EXPECT_TRUE(request.change) << kind;
+    request.asked.kind = RequestNamed(kind);
+    if (request.asked.kind == RequestKind::Change) {
+      request.asked.change = FindChangeKind(kind);
+      EXPECT_TRUE(request.asked.change) << kind;
     }
-    request.record = text::ToCommaText(record);
+    request.asked.record = text::ToCommaText(record);
     request.platform = "Win32";
     request.silent = silent;
     request.spool = std::move(spool);
     request.spoolWeight = weight;
-    const ChangeKind* change = request.change;
+    const ChangeKind* change = request.asked.change;
     const size_t before = log.Pending().size();
     thread = std::make_unique<NativeThread>(f.engine, shared, log, std::move(request));
     thread->Execute(worker);

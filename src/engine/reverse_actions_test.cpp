@@ -23,7 +23,7 @@ class ReverseActionsTest : public ::testing::Test {
   ReverseActionsTest() : machine_(root_.Path()), steps_(machine_, store_) { steps_.SetTargetPlatform("Win32"); }
 
   ReverseOutcome Run(const LogEntryKind& kind, std::vector<std::string> data, uint64_t weight = 1) {
-    LogEntry entry{std::string(kind.name), std::move(data), weight, steps_.TargetPlatform()};
+    LogEntry entry{std::string(kind.name), std::move(data), weight, steps_.TargetPlatform(), &kind};
     ReverseStep step(steps_, entry);
     return kind.reverse(step);
   }

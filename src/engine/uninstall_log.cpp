@@ -52,7 +52,8 @@ void UninstallLog::LogRegistry(NativeSteps& steps, platform::RegRoot root, const
   LogEntry entry{std::string(reverse::kDeleteRegistry.name),
                  {RootHandleValue(root), key, valueName},
                  perKey,
-                 steps.TargetPlatform()};
+                 steps.TargetPlatform(),
+                 &reverse::kDeleteRegistry};
   // The keys the write will create, deepest first, so that the replay removes them again.
   const platform::RegView view = steps.RegistryView();
   services::RegistryAccess reg(machine_.Reg(), view);
@@ -69,7 +70,7 @@ void UninstallLog::LogRegistry(NativeSteps& steps, platform::RegRoot root, const
 
 void UninstallLog::LogFolder(NativeSteps& steps, const std::string& folder) {
   if (LoggingOff(store_)) return;
-  LogEntry entry{std::string(reverse::kDeleteFolder.name), {}, 0, steps.TargetPlatform()};
+  LogEntry entry{std::string(reverse::kDeleteFolder.name), {}, 0, steps.TargetPlatform(), &reverse::kDeleteFolder};
   std::string f = winpath::ExcludeTrailingBackslash(folder);
   while (!f.empty() && !machine_.Files().FolderExists(f)) {
     entry.data.push_back(f);
@@ -84,7 +85,7 @@ void UninstallLog::LogFolder(NativeSteps& steps, const std::string& folder) {
 void UninstallLog::Log(NativeSteps& steps, const LogEntryKind& kind, const std::string& data) {
   if (LoggingOff(store_)) return;
   // A list arrives as its comma text and is kept as the single item of the data.
-  pending_.push_back(LogEntry{std::string(kind.name), {data}, kind.weight, steps.TargetPlatform()});
+  pending_.push_back(LogEntry{std::string(kind.name), {data}, kind.weight, steps.TargetPlatform(), &kind});
 }
 
 void UninstallLog::TakeBack() {
@@ -95,7 +96,7 @@ void UninstallLog::TakeBack() {
 void UninstallLog::TakeBack(const LogEntryKind& kind, const std::string& data) {
   if (LoggingOff(store_)) return;
   for (auto it = pending_.rbegin(); it != pending_.rend(); ++it)
-    if (it->kind == kind.name && it->data.size() == 1 && it->data[0] == data) {
+    if (it->known == &kind && it->data.size() == 1 && it->data[0] == data) {
       pending_.erase(std::next(it).base());
       return;
     }
@@ -177,8 +178,8 @@ std::vector<LogEntry> UninstallLog::Read(const std::string& base) {
   for (size_t i = 0; i < entries.size(); ++i) {
     LogEntry& e = entries[i];
     e.kind = columns[0][i];
-    const LogEntryKind* kind = FindLogEntryKind(e.kind);
-    e.data = kind && kind->nestedData ? text::FromNestedCommaText(columns[1][i]) : text::FromCommaText(columns[1][i]);
+    e.known = FindLogEntryKind(e.kind);
+    e.data = e.known && e.known->nestedData ? text::FromNestedCommaText(columns[1][i]) : text::FromCommaText(columns[1][i]);
     e.weight = ParseWeight(columns[2][i]);
     e.platform = columns[3][i].empty() ? "Win32" : columns[3][i];
   }

@@ -21,6 +21,9 @@ struct LogEntry {
   std::vector<std::string> data;   // its fields
   uint64_t weight = 0;
   std::string platform = "Win32";  // target platform when logged
+  // The kind as this engine knows it, found once when logged or read; null for a name
+  // it does not know, which the replay passes over.
+  const LogEntryKind* known = nullptr;
 };
 
 class UninstallLog {
